@@ -1,0 +1,123 @@
+#pragma once
+// An AMF0 value as the app uses it: keyed access and typed getters with defaults, so
+// reading a field of a server record never fails; a missing field reads as undefined.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt::amf0 {
+
+class Value;
+
+struct Property;
+using Properties = std::vector<Property>;
+
+class Value {
+ public:
+  enum class Type : std::uint8_t {
+    Undefined,
+    Null,
+    Number,
+    Boolean,
+    String,       // string and long string alike; the encoder picks by length
+    Object,       // anonymous object
+    EcmaArray,    // associative array
+    StrictArray,  // dense array
+    Date,         // milliseconds since 1970 UTC and a time-zone field
+    Xml,          // XML document, kept as text
+    TypedObject,  // object with a class name
+  };
+
+  Value() = default;  // undefined
+  Value(double number) : type_(Type::Number), number_(number) {}
+  Value(int number) : type_(Type::Number), number_(number) {}
+  Value(std::int64_t number) : type_(Type::Number), number_(static_cast<double>(number)) {}
+  Value(bool flag) : type_(Type::Boolean), flag_(flag) {}
+  Value(std::string text) : type_(Type::String), text_(std::move(text)) {}
+  Value(std::string_view text) : type_(Type::String), text_(text) {}
+  Value(const char* text) : type_(Type::String), text_(text) {}
+
+  static Value undefined() { return Value(); }
+  static Value null();
+  static Value object(Properties properties = {});
+  static Value ecmaArray(Properties properties = {});
+  static Value array(std::vector<Value> items = {});
+  static Value date(double msSinceEpoch, std::int16_t timeZone = 0);
+  static Value xml(std::string document);
+  static Value typedObject(std::string className, Properties properties = {});
+
+  Type type() const { return type_; }
+  bool isUndefined() const { return type_ == Type::Undefined; }
+  bool isNull() const { return type_ == Type::Null; }
+  bool isNullOrUndefined() const { return isNull() || isUndefined(); }
+  bool isNumber() const { return type_ == Type::Number; }
+  bool isBoolean() const { return type_ == Type::Boolean; }
+  bool isString() const { return type_ == Type::String; }
+  bool isArray() const { return type_ == Type::StrictArray; }
+  // Object, ECMA array and typed object all hold named properties.
+  bool hasProperties() const {
+    return type_ == Type::Object || type_ == Type::EcmaArray || type_ == Type::TypedObject;
+  }
+
+  // Typed getters: the value when it has that type, else the default.
+  double asNumber(double fallback = 0) const { return isNumber() ? number_ : fallback; }
+  // The number truncated toward zero; NaN, infinities and out-of-range give the default.
+  std::int64_t asInt(std::int64_t fallback = 0) const;
+  bool asBool(bool fallback = false) const { return isBoolean() ? flag_ : fallback; }
+  // The text of a string or XML value, else the default.
+  std::string asString(std::string_view fallback = {}) const;
+  // The text of a string or XML value, else empty; no copy.
+  const std::string& text() const;
+
+  // Date fields (0 for other types).
+  double dateMs() const { return type_ == Type::Date ? number_ : 0; }
+  std::int16_t dateTimeZone() const { return type_ == Type::Date ? timeZone_ : 0; }
+  // Class name of a typed object, else empty.
+  const std::string& className() const;
+
+  // Named properties, in order (empty for other types).
+  const Value& operator[](std::string_view key) const;  // undefined when missing
+  const Value* find(std::string_view key) const;
+  Value* find(std::string_view key);
+  bool has(std::string_view key) const { return find(key) != nullptr; }
+  // Replaces the property or appends it; turns an undefined or null value into an object first.
+  Value& set(std::string_view key, Value value);
+  bool erase(std::string_view key);
+  const Properties& properties() const { return properties_; }
+  Properties& properties() { return properties_; }
+
+  // Array elements (empty for other types).
+  const Value& operator[](std::size_t index) const;  // undefined when out of range
+  const Value& at(std::size_t index) const { return (*this)[index]; }
+  std::size_t size() const;  // elements of an array or properties of an object
+  void push(Value item);     // turns an undefined or null value into an array first
+  const std::vector<Value>& items() const { return items_; }
+  std::vector<Value>& items() { return items_; }
+
+  bool operator==(const Value& other) const;
+  bool operator!=(const Value& other) const { return !(*this == other); }
+
+  // A compact JSON-like form for debug output.
+  std::string debugString() const;
+
+ private:
+  Type type_ = Type::Undefined;
+  bool flag_ = false;
+  std::int16_t timeZone_ = 0;
+  double number_ = 0;
+  std::string text_;  // string, XML document or class name
+  Properties properties_;
+  std::vector<Value> items_;
+};
+
+struct Property {
+  std::string key;
+  Value value;
+
+  bool operator==(const Property& other) const { return key == other.key && value == other.value; }
+};
+
+}  // namespace rt::amf0
