@@ -1,0 +1,36 @@
+#include "runtime/text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  std::size_t firstInvalid;  // npos when well-formed
+};
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+
+class Utf8Validation : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Validation, FindsTheFirstBrokenByte) {
+  EXPECT_EQ(rt::text::firstInvalidUtf8(GetParam().bytes), GetParam().firstInvalid);
+}
+
+constexpr auto npos = std::string::npos;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8Validation,
+    ::testing::Values(Utf8Case{"empty", "", npos}, Utf8Case{"ascii", "abc", npos},
+                      Utf8Case{"twoThreeFourBytes", "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80", npos},
+                      Utf8Case{"highestCodePoint", "\xF4\x8F\xBF\xBF", npos},
+                      Utf8Case{"loneContinuation", "a\x80", 1}, Utf8Case{"overlongSlash", "\xC0\xAF", 0},
+                      Utf8Case{"overlongThreeByte", "\xE0\x80\xAF", 0}, Utf8Case{"surrogate", "x\xED\xA0\x80", 1},
+                      Utf8Case{"aboveUnicode", "\xF4\x90\x80\x80", 0}, Utf8Case{"leadF5", "\xF5\x80\x80\x80", 0},
+                      Utf8Case{"cutShortAtEnd", "ab\xE3\x81", 2}, Utf8Case{"leadThenAscii", "\xE3" "a", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
