@@ -1,0 +1,49 @@
+#pragma once
+// Settings a deployment changes: service hosts, TLS trust, tokens, the data folder.
+// One JSON object; every key is optional, unknown keys are ignored, a key of the wrong
+// type (or out of range) makes the whole file an error that names the key. The defaults
+// point at the local stand-in service on loopback.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/result.h"
+
+namespace app {
+
+// The log account the local stand-in service accepts.
+inline constexpr std::string_view kLocalLogCustomerToken = "0b7d5f3e-2c41-4a8e-9f60-1d2e3c4b5a69";
+
+struct DeploymentSettings {
+  std::string webHost = "https://127.0.0.1:8443";
+  std::string gatewayUrl = "https://127.0.0.1:8443/pelm/gateway";
+  // CA file the TLS connections trust; empty means the system's trust store.
+  std::string trustFile;
+  bool allowPlainRtmp = false;
+  int rtmpsPort = 8444;
+  int rtmpPort = 1935;  // used only when plain RTMP is allowed
+  // The remote log; an empty host or token turns the remote copy of the log off.
+  std::string logHost = "https://127.0.0.1:8443";
+  std::string logCustomerToken = std::string(kLocalLogCustomerToken);
+  std::string pushAppId;
+  std::string attributionToken;
+  std::string storePublicKey;
+  // Where the named local stores live; empty when the environment names no home.
+  std::string dataDir;
+};
+
+// The defaults, with the paths taken from the environment: trustFile is
+// $LUMO_CERTS/ca.pem when LUMO_CERTS is set; dataDir is $XDG_DATA_HOME/lumo-chat or
+// $HOME/.local/share/lumo-chat.
+DeploymentSettings defaultDeploymentSettings();
+
+// The settings of a JSON text, each missing key taken from `base`.
+rt::Result<DeploymentSettings> parseDeploymentSettings(std::string_view json,
+                                                       const DeploymentSettings& base = defaultDeploymentSettings());
+// The same for a file; a missing or unreadable file is an error (the caller may fall
+// back to the defaults).
+rt::Result<DeploymentSettings> loadDeploymentSettings(const std::filesystem::path& file,
+                                                      const DeploymentSettings& base = defaultDeploymentSettings());
+
+}  // namespace app

@@ -1,0 +1,181 @@
+#include "app/platform/deployment_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/platform/purchase_item.h"
+#include "app/platform/version_definition.h"
+#include "tests/unit/store/store_test_support.h"
+
+namespace {
+
+using app::DeploymentSettings;
+
+// A base without environment-dependent paths, so the tests see fixed values.
+DeploymentSettings fixedBase() {
+  DeploymentSettings base;
+  base.trustFile = "/certs/ca.pem";
+  base.dataDir = "/data";
+  return base;
+}
+
+TEST(DeploymentSettings, DefaultsPointAtTheLocalStandInService) {
+  const DeploymentSettings s;
+  EXPECT_EQ(s.webHost, "https://127.0.0.1:8443");
+  EXPECT_EQ(s.gatewayUrl, "https://127.0.0.1:8443/pelm/gateway");
+  EXPECT_FALSE(s.allowPlainRtmp);
+  EXPECT_EQ(s.rtmpsPort, 8444);
+  EXPECT_EQ(s.rtmpPort, 1935);
+  EXPECT_EQ(s.logHost, "https://127.0.0.1:8443");
+  EXPECT_EQ(s.logCustomerToken, app::kLocalLogCustomerToken);
+  EXPECT_EQ(s.pushAppId, "");
+}
+
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvironmentVariable() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DeploymentSettings, PathDefaultsComeFromTheEnvironment) {
+  {
+    EnvironmentVariable certs("LUMO_CERTS", "/work/certs");
+    EnvironmentVariable xdg("XDG_DATA_HOME", "/xdg");
+    const auto s = app::defaultDeploymentSettings();
+    EXPECT_EQ(s.trustFile, "/work/certs/ca.pem");
+    EXPECT_EQ(s.dataDir, "/xdg/lumo-chat");
+  }
+  {
+    EnvironmentVariable certs("LUMO_CERTS", nullptr);
+    EnvironmentVariable xdg("XDG_DATA_HOME", nullptr);
+    EnvironmentVariable home("HOME", "/home/u");
+    const auto s = app::defaultDeploymentSettings();
+    EXPECT_EQ(s.trustFile, "") << "no test CA named: the system trust store";
+    EXPECT_EQ(s.dataDir, "/home/u/.local/share/lumo-chat");
+  }
+}
+
+TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
+  const auto s = app::parseDeploymentSettings(R"({
+    "webHost": "https://web.example:9443", "gatewayUrl": "https://gw.example/pelm/gateway",
+    "trustFile": "/etc/ca.pem", "allowPlainRtmp": true, "rtmpsPort": 443, "rtmpPort": 19350,
+    "logHost": "https://logs.example", "logCustomerToken": "12345678-9abc-def0-1234-56789abcdef0",
+    "pushAppId": "push-1", "attributionToken": "attr-1", "storePublicKey": "MIIB", "dataDir": "/var/lumo",
+    "futureKey": {"nested": [1, 2]}
+  })",
+                                              fixedBase());
+  ASSERT_TRUE(s.ok()) << s.error().describe();
+  EXPECT_EQ(s->webHost, "https://web.example:9443");
+  EXPECT_EQ(s->gatewayUrl, "https://gw.example/pelm/gateway");
+  EXPECT_EQ(s->trustFile, "/etc/ca.pem");
+  EXPECT_TRUE(s->allowPlainRtmp);
+  EXPECT_EQ(s->rtmpsPort, 443);
+  EXPECT_EQ(s->rtmpPort, 19350);
+  EXPECT_EQ(s->logHost, "https://logs.example");
+  EXPECT_EQ(s->logCustomerToken, "12345678-9abc-def0-1234-56789abcdef0");
+  EXPECT_EQ(s->pushAppId, "push-1");
+  EXPECT_EQ(s->attributionToken, "attr-1");
+  EXPECT_EQ(s->storePublicKey, "MIIB");
+  EXPECT_EQ(s->dataDir, "/var/lumo");
+}
+
+TEST(DeploymentSettings, MissingKeysKeepTheBase) {
+  const auto s = app::parseDeploymentSettings(R"({"rtmpsPort": 9444})", fixedBase());
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(s->rtmpsPort, 9444);
+  EXPECT_EQ(s->trustFile, "/certs/ca.pem");
+  EXPECT_EQ(s->dataDir, "/data");
+  EXPECT_EQ(s->webHost, "https://127.0.0.1:8443");
+  EXPECT_TRUE(app::parseDeploymentSettings("{}", fixedBase()).ok());
+}
+
+TEST(DeploymentSettings, EmptyLogTokenTurnsTheRemoteLogOffAndIsAccepted) {
+  const auto s = app::parseDeploymentSettings(R"({"logCustomerToken": ""})", fixedBase());
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(s->logCustomerToken, "");
+}
+
+struct BadCase {
+  std::string json;
+  std::string key;  // the key the error must name
+};
+
+class BadSettings : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadSettings, AreAnErrorNamingTheKeyButNotTheValue) {
+  const auto s = app::parseDeploymentSettings(GetParam().json, fixedBase());
+  ASSERT_FALSE(s.ok());
+  const std::string message = s.error().describe();
+  EXPECT_NE(message.find("'" + GetParam().key + "'"), std::string::npos) << message;
+  EXPECT_EQ(message.find("SECRETVALUE"), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSettings,
+    ::testing::Values(BadCase{R"({"webHost": 8443})", "webHost"}, BadCase{R"({"gatewayUrl": null})", "gatewayUrl"},
+                      BadCase{R"({"allowPlainRtmp": "true"})", "allowPlainRtmp"},
+                      BadCase{R"({"rtmpsPort": "8444"})", "rtmpsPort"}, BadCase{R"({"rtmpsPort": 0})", "rtmpsPort"},
+                      BadCase{R"({"rtmpPort": 65536})", "rtmpPort"}, BadCase{R"({"rtmpPort": 1935.5})", "rtmpPort"},
+                      BadCase{R"({"logCustomerToken": "SECRETVALUE"})", "logCustomerToken"},
+                      BadCase{R"({"logCustomerToken": "0B7D5F3E-2C41-4A8E-9F60-1D2E3C4B5A69"})", "logCustomerToken"},
+                      BadCase{R"({"storePublicKey": ["SECRETVALUE"]})", "storePublicKey"},
+                      BadCase{R"({"dataDir": {}})", "dataDir"}));
+
+TEST(DeploymentSettings, MalformedJsonNamesTheOffset) {
+  const auto s = app::parseDeploymentSettings("{\"webHost\": \"x\",,}", fixedBase());
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().offset, 16u) << s.error().describe();
+  EXPECT_FALSE(app::parseDeploymentSettings("[1]", fixedBase()).ok());
+  EXPECT_FALSE(app::parseDeploymentSettings("", fixedBase()).ok());
+}
+
+TEST(DeploymentSettings, LoadsFromAFile) {
+  store_test::TempFolder dir;
+  const auto file = dir.path() / "settings.json";
+  std::ofstream(file) << R"({"logHost": "https://logs.example"})";
+  const auto s = app::loadDeploymentSettings(file, fixedBase());
+  ASSERT_TRUE(s.ok()) << s.error().describe();
+  EXPECT_EQ(s->logHost, "https://logs.example");
+  EXPECT_EQ(s->dataDir, "/data");
+
+  const auto missing = app::loadDeploymentSettings(dir.path() / "none.json", fixedBase());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().message.find("none.json"), std::string::npos);
+
+  std::ofstream(file, std::ios::trunc) << R"({"rtmpPort": -1})";
+  const auto bad = app::loadDeploymentSettings(file, fixedBase());
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().message.find("settings.json"), std::string::npos) << bad.error().describe();
+  EXPECT_NE(bad.error().message.find("'rtmpPort'"), std::string::npos) << bad.error().describe();
+}
+
+TEST(PlatformRecords, KeepTheirFields) {
+  const app::VersionDefinition version("Android", 21);
+  EXPECT_EQ(version.os, "Android");
+  EXPECT_EQ(version.version, 21);
+  const app::PurchaseItem item("jp.example.point500", 490, 500);
+  EXPECT_EQ(item.id, "jp.example.point500");
+  EXPECT_EQ(item.price, 490);
+  EXPECT_EQ(item.point, 500);
+  EXPECT_EQ(item, app::PurchaseItem("jp.example.point500", 490, 500));
+  EXPECT_NE(item, app::PurchaseItem("jp.example.point500", 490, 501));
+}
+
+}  // namespace
