@@ -1,0 +1,196 @@
+// lumo-service: the local stand-in of the service (web site, app endpoints, documents)
+// on loopback over TLS. Start-up prints the addresses in use as one JSON line.
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslKey>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/core/debug_output.h"
+#include "service/picture_maker.h"
+#include "service/settings.h"
+#include "service/state/seed.h"
+#include "service/state/service_state.h"
+#include "service/tls_http_server.h"
+#include "service/upload_store.h"
+#include "service/web/site.h"
+
+#ifndef LUMO_SOURCE_DIR
+#error "LUMO_SOURCE_DIR must name the source tree"
+#endif
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char byte = 1;
+  (void)!::write(signalPipe[1], &byte, 1);
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int fail(const std::string& message) {
+  std::cerr << "lumo-service: " << message << "\n";
+  return 1;
+}
+
+std::string hostForUrl(const std::string& address) {
+  return address.find(':') == std::string::npos ? address : "[" + address + "]";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Pictures are drawn with fonts, which need a GUI application; no display is used.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QCoreApplication::setApplicationName("lumo-service");
+
+  QCommandLineParser cli;
+  cli.setApplicationDescription("Local stand-in of the live chat service (HTTPS site, endpoints, documents).");
+  cli.addHelpOption();
+  const QCommandLineOption settingsOpt("settings", "Settings file (JSON).", "file");
+  const QCommandLineOption portFileOpt("port-file", "Write the addresses in use to this file as JSON.", "file");
+  const QCommandLineOption httpsPortOpt("https-port", "HTTPS port (0: a free one).", "port");
+  const QCommandLineOption rtmpsPortOpt("rtmps-port", "RTMPS port handed out to the app.", "port");
+  const QCommandLineOption plainRtmpOpt("plain-rtmp", "Also allow plain RTMP.");
+  const QCommandLineOption dataDirOpt("data-dir", "Directory of the database and uploads.", "dir");
+  const QCommandLineOption seedOpt("seed", "Accounts for a fresh state (JSON).", "file");
+  cli.addOptions({settingsOpt, portFileOpt, httpsPortOpt, rtmpsPortOpt, plainRtmpOpt, dataDirOpt, seedOpt});
+  cli.process(app);
+
+  const std::string sourceDir = LUMO_SOURCE_DIR;
+  const std::string certsDir =
+      qEnvironmentVariableIsEmpty("LUMO_CERTS") ? sourceDir + "/.local/certs" : qEnvironmentVariable("LUMO_CERTS").toStdString();
+  svc::Settings settings = svc::defaultSettings(certsDir, sourceDir);
+  if (cli.isSet(settingsOpt)) {
+    const auto path = cli.value(settingsOpt).toStdString();
+    const auto text = readFile(path);
+    if (!text) return fail("cannot read settings " + path);
+    auto parsed = svc::parseSettings(*text, certsDir, sourceDir);
+    if (!parsed) return fail(path + ": " + parsed.error().describe());
+    settings = std::move(*parsed);
+  }
+  auto portOption = [&](const QCommandLineOption& option, int& field) {
+    if (!cli.isSet(option)) return true;
+    bool ok = false;
+    const int port = cli.value(option).toInt(&ok);
+    if (!ok || port < 0 || port > 65535) return false;
+    field = port;
+    return true;
+  };
+  if (!portOption(httpsPortOpt, settings.httpsPort) || !portOption(rtmpsPortOpt, settings.rtmpsPort))
+    return fail("ports must lie in 0..65535");
+  if (cli.isSet(plainRtmpOpt)) settings.allowPlainRtmp = true;
+  if (cli.isSet(dataDirOpt)) settings.dataDir = cli.value(dataDirOpt).toStdString();
+  if (cli.isSet(seedOpt)) settings.seedFile = cli.value(seedOpt).toStdString();
+
+  if (!QDir().mkpath(QString::fromStdString(settings.dataDir))) return fail("cannot create " + settings.dataDir);
+  QFile::setPermissions(QString::fromStdString(settings.dataDir),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+  const svc::PasswordHasher hasher(settings.lowPasswordCost ? svc::PasswordHasher::Cost::Minimum
+                                                            : svc::PasswordHasher::Cost::Interactive);
+  auto state = svc::ServiceState::open(settings.dataDir + "/service.sqlite", hasher);
+  if (!state) return fail(state.error().describe());
+  if ((*state)->isEmpty()) {
+    const auto seedText = readFile(settings.seedFile);
+    if (!seedText) return fail("cannot read seed " + settings.seedFile);
+    auto seed = svc::parseSeed(*seedText);
+    if (!seed) return fail(settings.seedFile + ": " + seed.error().describe());
+    if (auto s = (*state)->seed(*seed); !s) return fail("seeding failed: " + s.error().describe());
+    rt::debugOut("seeded a fresh state from " + settings.seedFile);
+  } else if (cli.isSet(seedOpt)) {
+    rt::debugOut("state already holds accounts; the seed was not applied");
+  }
+
+  auto templates = svc::web::Templates::load(settings.siteDir);
+  if (!templates) return fail(templates.error().describe());
+
+  const auto certs = QSslCertificate::fromPath(QString::fromStdString(settings.certFile), QSsl::Pem);
+  QFile keyFile(QString::fromStdString(settings.keyFile));
+  if (certs.isEmpty()) return fail("no certificate in " + settings.certFile + " (run ./dev setup)");
+  if (!keyFile.open(QIODevice::ReadOnly)) return fail("cannot read key " + settings.keyFile + " (run ./dev setup)");
+  const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+  if (key.isNull()) return fail("no RSA key in " + settings.keyFile);
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificateChain(certs);
+  tls.setPrivateKey(key);
+  tls.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients are not asked for certificates
+  tls.setProtocol(QSsl::TlsV1_2OrLater);
+
+  svc::UploadStore uploads(settings.dataDir + "/uploads");
+  auto log = [](std::string_view line) { rt::debugOut(line); };
+  svc::web::Site site(**state, settings, uploads, std::move(*templates), svc::drawPictures((*state)->performers()),
+                      [] { return QDateTime::currentSecsSinceEpoch(); }, log);
+
+  svc::TlsHttpServer::Limits limits;
+  limits.maxConnections = settings.maxConnections;
+  limits.idleTimeoutMs = settings.idleTimeoutSeconds * 1000;
+  svc::TlsHttpServer https(tls, [&site](const svc::http::Request& r) { return site.handle(r); }, limits, log);
+  const QHostAddress bind(QString::fromStdString(settings.bindAddress));
+  if (bind.isNull()) return fail("bindAddress is not an address: " + settings.bindAddress);
+  auto httpsPort = https.listen(bind, static_cast<quint16>(settings.httpsPort));
+  if (!httpsPort) return fail(httpsPort.error().describe());
+  const std::string host = hostForUrl(settings.bindAddress);
+  site.setBase("https://" + host + ":" + std::to_string(*httpsPort));
+
+  // The media server is not part of this build yet: no RTMP ports are opened.
+  const nlohmann::ordered_json ports{{"https", *httpsPort},
+                                     {"web", "https://" + host + ":" + std::to_string(*httpsPort)},
+                                     {"gateway", nullptr},
+                                     {"rtmps", nullptr},
+                                     {"rtmp", nullptr}};
+  const std::string portsLine = ports.dump();
+  if (cli.isSet(portFileOpt)) {
+    QSaveFile out(cli.value(portFileOpt));
+    if (!out.open(QIODevice::WriteOnly) || out.write(portsLine.c_str()) < 0 || !out.commit())
+      return fail("cannot write port file " + cli.value(portFileOpt).toStdString());
+  }
+  std::cout << portsLine << std::endl;
+
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return fail("no signal pipe");
+  QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
+    char byte;
+    (void)!::read(signalPipe[0], &byte, 1);
+    rt::debugOut("shutting down");
+    https.close();
+    app.quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  const int code = app.exec();
+  ::close(signalPipe[0]);
+  ::close(signalPipe[1]);
+  return code;
+}

@@ -1,0 +1,97 @@
+#include "service/settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+namespace svc {
+
+namespace {
+
+using nlohmann::json;
+
+bool isUuid(const std::string& s) {
+  if (s.size() != 36) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? s[i] != '-' : !((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'a' && s[i] <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool isBonusKey(const std::string& s) {
+  if (s.size() != 16) return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+bool validPort(int port) { return port >= 0 && port <= 65535; }
+
+}  // namespace
+
+Settings defaultSettings(const std::string& certsDir, const std::string& sourceDir) {
+  Settings s;
+  s.certFile = certsDir + "/server.pem";
+  s.keyFile = certsDir + "/server.key";
+  s.dataDir = sourceDir + "/.local/service";
+  s.siteDir = sourceDir + "/service/site";
+  s.seedFile = sourceDir + "/service/demo_seed.json";
+  return s;
+}
+
+rt::Result<Settings> parseSettings(std::string_view text, const std::string& certsDir, const std::string& sourceDir) {
+  Settings s = defaultSettings(certsDir, sourceDir);
+  const json doc = json::parse(text.begin(), text.end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return rt::makeError("settings are not a JSON object");
+
+  static const std::set<std::string> known = {
+      "bindAddress", "httpsPort", "rtmpsPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
+      "siteDir", "seedFile", "lowPasswordCost", "appVersion", "appVersionIos", "urlSetVersion", "urlSetVersionIos",
+      "performerUrlType", "logCustomerToken", "stampBonusKey", "storePublicKey", "diamondMinGapSeconds",
+      "maxConnections", "idleTimeoutSeconds"};
+  for (const auto& [key, value] : doc.items())
+    if (!known.count(key)) return rt::makeError("unknown settings key \"" + key + "\"");
+
+  try {
+    auto take = [&](const char* key, auto& field) {
+      if (doc.contains(key)) field = doc.at(key).get<std::decay_t<decltype(field)>>();
+    };
+    take("bindAddress", s.bindAddress);
+    take("httpsPort", s.httpsPort);
+    take("rtmpsPort", s.rtmpsPort);
+    take("allowPlainRtmp", s.allowPlainRtmp);
+    take("rtmpPort", s.rtmpPort);
+    take("certFile", s.certFile);
+    take("keyFile", s.keyFile);
+    take("dataDir", s.dataDir);
+    take("siteDir", s.siteDir);
+    take("seedFile", s.seedFile);
+    take("lowPasswordCost", s.lowPasswordCost);
+    take("appVersion", s.appVersion);
+    take("appVersionIos", s.appVersionIos);
+    take("urlSetVersion", s.urlSetVersion);
+    take("urlSetVersionIos", s.urlSetVersionIos);
+    take("performerUrlType", s.performerUrlType);
+    take("logCustomerToken", s.logCustomerToken);
+    take("stampBonusKey", s.stampBonusKey);
+    take("storePublicKey", s.storePublicKey);
+    take("diamondMinGapSeconds", s.diamondMinGapSeconds);
+    take("maxConnections", s.maxConnections);
+    take("idleTimeoutSeconds", s.idleTimeoutSeconds);
+  } catch (const json::exception& e) {
+    return rt::makeError(std::string("settings: wrong value type: ") + e.what());
+  }
+  if (!validPort(s.httpsPort) || !validPort(s.rtmpsPort) || !validPort(s.rtmpPort))
+    return rt::makeError("settings: ports must lie in 0..65535");
+  if (s.performerUrlType != "nira" && s.performerUrlType != "tavi")
+    return rt::makeError("settings: performerUrlType must be \"nira\" or \"tavi\"");
+  if (!isUuid(s.logCustomerToken)) return rt::makeError("settings: logCustomerToken must be a lowercase UUID");
+  if (!isBonusKey(s.stampBonusKey))
+    return rt::makeError("settings: stampBonusKey must be 16 lowercase letters, digits or underscores");
+  if (s.maxConnections < 1 || s.idleTimeoutSeconds < 1 || s.diamondMinGapSeconds < 0)
+    return rt::makeError("settings: limits must be positive");
+  return s;
+}
+
+}  // namespace svc

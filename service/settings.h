@@ -1,0 +1,47 @@
+#pragma once
+// The service's settings: one JSON file, every key optional. Defaults bind loopback only,
+// serve HTTPS on 8443 and RTMPS on 8444, and take the local test certificate.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/result.h"
+
+namespace svc {
+
+struct Settings {
+  std::string bindAddress = "127.0.0.1";
+  int httpsPort = 8443;
+  int rtmpsPort = 8444;
+  bool allowPlainRtmp = false;
+  int rtmpPort = 1935;
+  std::string certFile;  // default <certs>/server.pem
+  std::string keyFile;   // default <certs>/server.key
+  std::string dataDir;   // database and uploads
+  std::string siteDir;   // page templates and style sheet
+  std::string seedFile;  // accounts of a fresh state
+  bool lowPasswordCost = false;  // only for tests: cheaper hashes
+
+  // Documents handed to the app.
+  int appVersion = 21;
+  int appVersionIos = 21;
+  int urlSetVersion = 1;
+  int urlSetVersionIos = 1;
+  std::string performerUrlType = "nira";
+
+  std::string logCustomerToken = "0b7d5f3e-2c41-4a8e-9f60-1d2e3c4b5a69";
+  std::string stampBonusKey = "lumo_stamp_bonus";
+  // The store's public key (Base64 SubjectPublicKeyInfo) that signs purchase data.
+  std::string storePublicKey;
+
+  int diamondMinGapSeconds = 29 * 60;
+  int maxConnections = 256;
+  int idleTimeoutSeconds = 30;
+};
+
+// `certsDir` and `sourceDir` supply the path defaults ($LUMO_CERTS, the source tree).
+rt::Result<Settings> parseSettings(std::string_view json, const std::string& certsDir, const std::string& sourceDir);
+Settings defaultSettings(const std::string& certsDir, const std::string& sourceDir);
+
+}  // namespace svc

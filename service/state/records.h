@@ -1,0 +1,56 @@
+#pragma once
+// The service's records as its handlers read them (never with password hashes).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace svc {
+
+// Performer states on the wire: OFFLINE 0, IDLE 1, CHAT 2, SHOT 3.
+enum class PerformerStatus : int { Offline = 0, Idle = 1, Chat = 2, Shot = 3 };
+
+struct Performer {
+  std::int64_t code = 0;
+  std::string loginId;
+  std::string handle;
+  PerformerStatus status = PerformerStatus::Offline;
+  bool waiting = false;
+  std::string character;  // one-line profile text
+  std::int64_t points = 0;
+  int stamps = 0;
+  int stampIntervalMinutes = 20;
+  std::int64_t diamonds = 0;
+};
+
+struct Member {
+  std::int64_t code = 0;
+  std::string loginId;
+  std::string handle;
+  std::int64_t points = 0;
+  std::int64_t freeMinutes = 0;
+  bool banned = false;
+  bool oneClickAllowed = true;
+};
+
+enum class Role { Performer, Member };
+
+// Seed accounts carry the clear password only until it is hashed at seeding.
+struct PerformerSeed {
+  Performer performer;
+  std::string password;
+  std::vector<std::pair<int, std::string>> options;  // option id -> value
+};
+
+struct MemberSeed {
+  Member member;
+  std::string password;
+};
+
+struct SeedData {
+  std::vector<PerformerSeed> performers;
+  std::vector<MemberSeed> members;
+  std::vector<std::string> illegalWords;
+};
+
+}  // namespace svc

@@ -1,0 +1,88 @@
+#pragma once
+// The service's persistent state in one SQLite file: accounts, points, purchases and
+// settlements, stamp cards, diamonds, push registrations, uploads and collected log lines.
+// Times are Unix seconds handed in by the caller, so rules about time are testable.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/result.h"
+#include "service/state/database.h"
+#include "service/state/password_hasher.h"
+#include "service/state/records.h"
+
+namespace svc {
+
+enum class SettlementOutcome { Granted, AlreadyGranted, ReceiptOfAnotherMember, UnknownMember };
+enum class BonusOutcome { Granted, CardNotFull, AlreadyClaimed, UnknownPerformer };
+
+class ServiceState {
+ public:
+  static rt::Result<std::unique_ptr<ServiceState>> open(const std::string& path, PasswordHasher hasher);
+
+  bool isEmpty();
+  // Adds the seed's accounts (passwords hashed here) in one transaction.
+  rt::Status seed(const SeedData& data);
+
+  std::optional<Performer> authenticatePerformer(const std::string& loginId, const std::string& password);
+  std::optional<Member> authenticateMember(const std::string& loginId, const std::string& password);
+  rt::Result<Member> createMember(const std::string& loginId, const std::string& handle, const std::string& password);
+
+  std::optional<Performer> performer(std::int64_t code);
+  std::optional<Member> member(std::int64_t code);
+  std::vector<Performer> performers();
+
+  rt::Status setPerformerWork(std::int64_t code, PerformerStatus status, bool waiting);
+  rt::Status setCharacter(std::int64_t code, const std::string& character);
+  // The values of the requested option ids in order; unknown ids give "".
+  std::vector<std::string> optionValues(std::int64_t performerCode, const std::vector<std::int64_t>& ids);
+  std::vector<std::string> illegalWords();
+
+  // Settles a store purchase once per receipt key, whatever the number of requests.
+  rt::Result<SettlementOutcome> settle(std::int64_t memberCode, const std::string& receiptKey,
+                                       const std::string& productId, std::int64_t points, std::int64_t now);
+  // A card purchase of `points`; false when the member may not buy.
+  rt::Result<bool> oneClickPurchase(std::int64_t memberCode, std::int64_t performerCode, std::int64_t points,
+                                    std::int64_t now);
+  rt::Status setMemberBanned(std::int64_t memberCode, bool banned);
+
+  // Stamp card: the state request starts the interval; a stamp is added only once a
+  // whole interval (less a small tolerance) has passed since the last one.
+  rt::Result<int> stampCardState(std::int64_t performerCode, std::int64_t now);
+  rt::Result<int> addStamp(std::int64_t performerCode, std::int64_t now);
+  rt::Result<BonusOutcome> claimStampBonus(std::int64_t performerCode, std::int64_t points);
+  rt::Status clearStampCard(std::int64_t performerCode, std::int64_t now);
+
+  // Credits one diamond to the pair unless one was credited less than `minGapSeconds` ago.
+  // Nothing when either code is unknown or the gap is too short; else the performer's total.
+  rt::Result<std::optional<std::int64_t>> creditDiamond(std::int64_t performerCode, std::int64_t memberCode,
+                                                       std::int64_t now, std::int64_t minGapSeconds);
+
+  rt::Status registerPush(Role role, const std::string& loginId, const std::string& terminal,
+                          const std::string& regId, std::int64_t now);
+  std::int64_t pushRegistrationCount(Role role, const std::string& loginId);
+
+  rt::Status recordUpload(const std::string& kind, std::int64_t ownerCode, const std::string& fileName,
+                          std::int64_t bytes, std::int64_t now);
+  std::int64_t uploadCount(const std::string& kind, std::int64_t ownerCode);
+
+  rt::Status appendLogLines(const std::string& tag, const std::vector<std::string>& lines, std::int64_t now);
+  std::int64_t logLineCount(const std::string& tag);
+
+  static constexpr int kCardSize = 10;
+  static constexpr std::int64_t kStampToleranceSeconds = 10;
+
+ private:
+  ServiceState(std::unique_ptr<Database> db, PasswordHasher hasher) : db_(std::move(db)), hasher_(hasher) {}
+  rt::Status createSchema();
+
+  std::unique_ptr<Database> db_;
+  PasswordHasher hasher_;
+};
+
+const char* roleName(Role role);
+
+}  // namespace svc
