@@ -1,0 +1,141 @@
+#pragma once
+// The screen the display tree is shown on: its size in pixels, its orientation policy,
+// the pointer, key and text input of the platform, keyboard focus with the on-screen
+// keyboard, and the collection of changed areas for the renderer. The platform calls the
+// input methods; each queues one task, so every listener runs on the event loop.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/event_loop.h"
+#include "runtime/core/timer.h"
+#include "runtime/display/dirty_region.h"
+#include "runtime/display/element.h"
+
+namespace rt::display {
+
+class TextField;
+
+enum class Orientation : std::uint8_t { Portrait, Landscape };
+enum class AspectRatio : std::uint8_t { Any, Portrait, Landscape };
+
+// Maps a point in a text field to the character under it; the platform's text layout
+// provides it. Without one, a tap puts the caret at the end and links cannot be tapped.
+class TextHitTester {
+ public:
+  virtual ~TextHitTester() = default;
+  // The index (in characters) of the character at `local` (field coordinates), or the
+  // text's length when the point lies after the end.
+  virtual std::size_t characterAt(const TextField& field, Point local) const = 0;
+};
+
+class Stage {
+ public:
+  static constexpr int kFrameRate = 24;           // frames per second of playing timelines
+  static constexpr TimeMs kCaretBlinkMs = 500;
+
+  Stage(EventLoop& loop, int width, int height);
+  ~Stage();
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  EventLoop& loop() { return loop_; }
+  // The stage's own container; screens are added to it. Resize, and key events without
+  // a focused field, arrive on it.
+  Element& root() { return *root_; }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Orientation orientation() const { return width_ > height_ ? Orientation::Landscape : Orientation::Portrait; }
+
+  // ---- Orientation policy, applied by the platform
+  bool autoOrients() const { return autoOrients_; }
+  void setAutoOrients(bool on);
+  AspectRatio aspectRatio() const { return aspectRatio_; }
+  void setAspectRatio(AspectRatio ratio);
+  // The orientation the screen takes when the device is held in `device`: a fixed aspect
+  // ratio wins; otherwise the screen follows the device only while auto-rotation is on.
+  Orientation orientationFor(Orientation device) const;
+  // Called when the app changes the policy, so the platform can re-apply it.
+  std::function<void()> onPolicyChanged;
+
+  // ---- Platform input (pixels on the stage)
+  void pointerDown(Point p);
+  void pointerMove(Point p);
+  void pointerUp(Point p);
+  void pointerLeave();  // the pointer left the screen
+  void keyDown(Key key, bool shift = false);
+  void textInput(std::string text);  // typed or composed characters, UTF-8
+  void resize(int width, int height);
+  // The platform's own reaction to a back key nobody consumed (on a phone: leaving the app).
+  std::function<void()> onUnhandledBack;
+
+  // ---- Focus and the on-screen keyboard
+  TextField* focus() const;
+  // Moves the keyboard focus (null clears it); clearing it closes the on-screen keyboard.
+  void setFocus(TextField* field);
+  // Opens the on-screen keyboard for the focused input field.
+  void requestSoftKeyboard();
+  bool softKeyboardOpen() const { return keyboardOpen_; }
+  void setTextHitTester(const TextHitTester* tester) { textHitTester_ = tester; }
+
+  // ---- Hit testing
+  // The element that gets the pointer at a stage point, or the root when none does.
+  Element* hitTest(Point p);
+  // The deepest element under the pointer (for the platform's cursor), or null.
+  Element* hovered() const;
+
+  // ---- Drawing
+  bool hasChanges() const { return pendingChange_; }
+  // The area to draw again since the last call; renews every element's drawn bounds.
+  DirtyRegion collectChanges();
+  // Called once after each collection, at the first change that follows.
+  void setChangeListener(std::function<void()> listener) { changeListener_ = std::move(listener); }
+  // The next collection covers the whole stage.
+  void invalidateAll();
+
+ private:
+  friend class Element;
+  friend class TextField;
+
+  void noteChange();
+  void elementAttached(Element& e);
+  void elementDetached(Element& e);
+  void startFrameClock();
+  void tickFrames();
+  void tickFrames(Element& e);
+  void caretBlink();
+  void restartCaret();
+
+  void deliverPointer(EventType type, Point p);
+  void deliverKey(Key key, bool shift);
+  void deliverText(const std::string& text);
+  void updateHover(Element* target, Point p);
+  void dispatch(Element& target, Event& event);
+  void focusByTap(Element* target, Point p);
+  void openKeyboard();
+  void closeKeyboard();
+
+  EventLoop& loop_;
+  std::shared_ptr<Element> root_;
+  int width_, height_;
+  bool autoOrients_ = true;
+  AspectRatio aspectRatio_ = AspectRatio::Any;
+
+  std::weak_ptr<Element> focus_;
+  bool keyboardOpen_ = false;
+  const TextHitTester* textHitTester_ = nullptr;
+  std::vector<std::weak_ptr<Element>> hovered_;  // deepest first
+
+  bool pendingChange_ = true;
+  bool everything_ = true;
+  std::function<void()> changeListener_;
+
+  Timer frameClock_;
+  Timer caretClock_;
+  std::shared_ptr<bool> alive_;  // queued input tasks check it: the stage may be gone
+};
+
+}  // namespace rt::display
