@@ -1,4 +1,4 @@
-// lumo-service: the local stand-in of the service (web site, app endpoints, documents)
+// lumo-service: the local stand-in of the service (web site, gateway, app endpoints, documents)
 // on loopback over TLS. Start-up prints the addresses in use as one JSON line.
 
 #include <QCommandLineParser>
@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/core/debug_output.h"
+#include "service/gateway/gateway.h"
 #include "service/picture_maker.h"
 #include "service/settings.h"
 #include "service/state/seed.h"
@@ -148,6 +149,9 @@ int main(int argc, char** argv) {
   svc::web::Site site(**state, settings, uploads, std::move(*templates), svc::drawPictures((*state)->performers()),
                       [] { return QDateTime::currentSecsSinceEpoch(); }, log);
 
+  svc::Gateway gateway(**state, {}, [] { return QDateTime::currentSecsSinceEpoch(); });
+  site.addRoute("/pelm/gateway", [&gateway](const svc::http::Request& r) { return gateway.handle(r); });
+
   svc::TlsHttpServer::Limits limits;
   limits.maxConnections = settings.maxConnections;
   limits.idleTimeoutMs = settings.idleTimeoutSeconds * 1000;
@@ -157,12 +161,19 @@ int main(int argc, char** argv) {
   auto httpsPort = https.listen(bind, static_cast<quint16>(settings.httpsPort));
   if (!httpsPort) return fail(httpsPort.error().describe());
   const std::string host = hostForUrl(settings.bindAddress);
-  site.setBase("https://" + host + ":" + std::to_string(*httpsPort));
+  const std::string web = "https://" + host + ":" + std::to_string(*httpsPort);
+  site.setBase(web);
+  svc::MediaServerAddress media;
+  media.host = host;
+  media.rtmpsPort = settings.rtmpsPort;
+  media.rtmpPort = settings.rtmpPort;
+  media.allowPlainRtmp = settings.allowPlainRtmp;
+  gateway.setMediaServer(media);
 
   // The media server is not part of this build yet: no RTMP ports are opened.
   const nlohmann::ordered_json ports{{"https", *httpsPort},
-                                     {"web", "https://" + host + ":" + std::to_string(*httpsPort)},
-                                     {"gateway", nullptr},
+                                     {"web", web},
+                                     {"gateway", web + "/pelm/gateway"},
                                      {"rtmps", nullptr},
                                      {"rtmp", nullptr}};
   const std::string portsLine = ports.dump();

@@ -1,0 +1,132 @@
+#include "service/gateway/gateway.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/net/remoting/call.h"
+#include "service/state/seed.h"
+#include "temp_dir.h"
+
+namespace {
+
+using rt::amf0::Value;
+
+class GatewayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = svc::ServiceState::open(dir_.path() + "/s.sqlite", svc::PasswordHasher(svc::PasswordHasher::Cost::Minimum));
+    ASSERT_TRUE(opened);
+    state_ = std::move(*opened);
+    ASSERT_TRUE(state_->seed(*svc::parseSeed(R"({
+      "performers": [{"code": 101, "id": "hana", "password": "p", "handle": "はな", "status": 2, "character": "よろしく",
+                      "options": {"10": "X", "34": "w"}}],
+      "members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう", "points": 10},
+                  {"code": 2003, "id": "saburo", "password": "p", "handle": "さぶろう", "oneClick": false}],
+      "illegalWords": ["電話番号", "LINE"]})")));
+    svc::MediaServerAddress media;
+    media.rtmpsPort = 18444;
+    media.rtmpPort = 11935;
+    gateway_ = std::make_unique<svc::Gateway>(*state_, media, [] { return 1000; });
+  }
+
+  // One call over the wire format, as the app's gateway client sends it.
+  rt::remoting::Answer call(const std::string& operation, std::vector<Value> args) {
+    svc::http::Request request;
+    request.method = "POST";
+    request.path = "/pelm/gateway";
+    request.body = *rt::remoting::encodePacket(rt::remoting::makeRequest(operation, 7, std::move(args)));
+    const auto response = gateway_->handle(request);
+    EXPECT_EQ(response.status, 200) << response.body;
+    EXPECT_EQ(response.contentType, "application/x-amf");
+    auto packet = rt::remoting::decodePacket(response.body);
+    EXPECT_TRUE(packet);
+    auto answer = rt::remoting::findAnswer(*packet, 7);
+    EXPECT_TRUE(answer) << answer.error().describe();
+    return answer ? *answer : rt::remoting::Answer{};
+  }
+  static std::string op(const char* name) { return std::string(svc::Gateway::kPrefix) + name; }
+
+  service_test::TempDir dir_;
+  std::unique_ptr<svc::ServiceState> state_;
+  std::unique_ptr<svc::Gateway> gateway_;
+};
+
+TEST_F(GatewayTest, PerformerStatusCarriesTheFieldsTheAppReads) {
+  auto a = call(op("getPerformerStatus"), {Value(16605), Value(101)});
+  ASSERT_EQ(a.kind, rt::remoting::Answer::Kind::Result);
+  EXPECT_EQ(a.body["performerHandle"].asString(), "はな");
+  EXPECT_EQ(a.body["status"].asInt(), 2);
+  EXPECT_EQ(a.body["fcs"].asString(), "127.0.0.1:18444");
+  EXPECT_FALSE(a.body["useDomain"].asBool(true));
+  EXPECT_EQ(a.body["domain"].asString(), "127.0.0.1:18444");
+  EXPECT_TRUE(a.body["suffixId"].isString());
+  EXPECT_TRUE(a.body["useSSL"].asBool());
+  EXPECT_EQ(a.body["character"].asString(), "よろしく");
+  EXPECT_TRUE(call(op("getPerformerStatus"), {Value(16605), Value(999)}).body.isNull());
+}
+
+TEST_F(GatewayTest, OptionsFcsWordsAndPurchases) {
+  auto options = call(op("getPerformerOptionItems"),
+                      {Value(16605), Value(101), Value::array({Value(1), Value(10), Value(34)})});
+  ASSERT_EQ(options.kind, rt::remoting::Answer::Kind::Result);
+  EXPECT_EQ(options.body, Value::array({Value(""), Value("X"), Value("w")}));
+  auto fcs = call(op("getFCS"), {Value(16605)});
+  EXPECT_EQ(fcs.body["fcs"].asString(), "127.0.0.1:18444");
+  EXPECT_EQ(call(op("getIllegalWord"), {Value(16605)}).body, Value::array({Value("LINE"), Value("電話番号")}));
+  EXPECT_TRUE(call(op("isShowOneClickDialogue"), {Value(16605), Value(2001)}).body.asBool());
+  EXPECT_FALSE(call(op("isShowOneClickDialogue"), {Value(16605), Value(2003)}).body.asBool(true));
+
+  auto offers = call(op("getBuyPointList"), {Value(16605), Value(2001)}).body;
+  ASSERT_TRUE(offers.isArray());
+  ASSERT_GE(offers.size(), 1u);
+  EXPECT_TRUE(offers[0]["id"].isNull());
+  const auto points = offers[0]["point"].asInt();
+  const auto bonus = offers[0]["bonus"].asInt(0);
+  EXPECT_TRUE(call(op("doOneClickRequest"), {Value(16605), Value(2001), Value(101), Value(points)}).body.asBool());
+  EXPECT_EQ(state_->member(2001)->points, 10 + points + bonus);
+  // Amounts that are not offered, and members who may not buy, get false.
+  EXPECT_FALSE(call(op("doOneClickRequest"), {Value(16605), Value(2001), Value(101), Value(1)}).body.asBool(true));
+  EXPECT_FALSE(call(op("doOneClickRequest"), {Value(16605), Value(2003), Value(101), Value(points)}).body.asBool(true));
+}
+
+struct FaultCase {
+  const char* name;
+  std::string operation;
+  std::vector<Value> args;
+  const char* code;
+};
+
+class GatewayFaults : public GatewayTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(GatewayFaults, AnswerOnStatusWithACode) {
+  auto a = call(GetParam().operation, GetParam().args);
+  EXPECT_EQ(a.kind, rt::remoting::Answer::Kind::Fault);
+  EXPECT_EQ(a.body["code"].asString(), GetParam().code);
+  EXPECT_FALSE(a.body["description"].asString().empty());
+}
+
+const std::string kOp = std::string(svc::Gateway::kPrefix);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GatewayFaults,
+    ::testing::Values(
+        FaultCase{"UnknownOperation", kOp + "dropTables", {Value(16605)}, "Server.ResourceNotFound"},
+        FaultCase{"OtherService", "jp.rivu.pelm.gateway.RoomWrapper.getFCS", {Value(16605)}, "Server.ResourceNotFound"},
+        FaultCase{"OwnerAsText", kOp + "getFCS", {Value("16605")}, "Server.BadArguments"},
+        FaultCase{"OtherOwner", kOp + "getFCS", {Value(1)}, "Server.UnknownOwner"},
+        FaultCase{"TooFewArguments", kOp + "getPerformerStatus", {Value(16605)}, "Server.BadArguments"},
+        FaultCase{"FractionalCode", kOp + "getPerformerStatus", {Value(16605), Value(1.5)}, "Server.BadArguments"},
+        FaultCase{"IdsNotAnArray", kOp + "getPerformerOptionItems", {Value(16605), Value(101), Value(1)},
+                  "Server.BadArguments"},
+        FaultCase{"UnknownMember", kOp + "getBuyPointList", {Value(16605), Value(5)}, "Server.UnknownMember"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GatewayTest, RefusesPacketsItCannotAnswer) {
+  svc::http::Request request;
+  request.method = "POST";
+  request.body = "\x00\x00\x00\x01garbage";
+  EXPECT_EQ(gateway_->handle(request).status, 400);
+  rt::remoting::Packet empty;
+  request.body = *rt::remoting::encodePacket(empty);
+  EXPECT_EQ(gateway_->handle(request).status, 400);
+}
+
+}  // namespace

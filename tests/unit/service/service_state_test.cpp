@@ -1,0 +1,149 @@
+#include "service/state/service_state.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "service/state/seed.h"
+#include "temp_dir.h"
+
+namespace {
+
+using svc::BonusOutcome;
+using svc::PasswordHasher;
+using svc::ServiceState;
+using svc::SettlementOutcome;
+
+constexpr const char* kSeed = R"({
+  "performers": [{"code": 101, "id": "hana", "password": "hana-pass-101", "handle": "はな", "status": 1,
+                  "stampIntervalMinutes": 20, "options": {"10": "X", "34": "w"}}],
+  "members": [{"code": 2001, "id": "taro", "password": "taro-pass-2001", "handle": "たろう", "points": 100},
+              {"code": 2002, "id": "jiro", "password": "jiro-pass-2002", "handle": "じろう"}],
+  "illegalWords": ["電話番号"]
+})";
+
+class ServiceStateTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ServiceState> open() {
+    auto state = ServiceState::open(path(), PasswordHasher(PasswordHasher::Cost::Minimum));
+    EXPECT_TRUE(state) << state.error().describe();
+    return state ? std::move(*state) : nullptr;
+  }
+  std::unique_ptr<ServiceState> openSeeded() {
+    auto state = open();
+    auto seed = svc::parseSeed(kSeed);
+    EXPECT_TRUE(seed) << seed.error().describe();
+    EXPECT_TRUE(state->isEmpty());
+    EXPECT_TRUE(state->seed(*seed));
+    return state;
+  }
+  std::string path() const { return dir_.path() + "/service.sqlite"; }
+
+  service_test::TempDir dir_;
+};
+
+TEST_F(ServiceStateTest, LoginChecksTheHashAndTheFileHoldsNoClearPassword) {
+  auto state = openSeeded();
+  EXPECT_FALSE(state->isEmpty());
+  auto taro = state->authenticateMember("taro", "taro-pass-2001");
+  ASSERT_TRUE(taro);
+  EXPECT_EQ(taro->code, 2001);
+  EXPECT_EQ(taro->handle, "たろう");
+  EXPECT_FALSE(state->authenticateMember("taro", "taro-pass-2002"));
+  EXPECT_FALSE(state->authenticateMember("nobody", "taro-pass-2001"));
+  EXPECT_FALSE(state->authenticatePerformer("taro", "taro-pass-2001"));  // members are not performers
+  EXPECT_TRUE(state->authenticatePerformer("hana", "hana-pass-101"));
+  state.reset();
+  std::ifstream in(path(), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str().find("taro-pass-2001"), std::string::npos);
+  EXPECT_EQ(bytes.str().find("hana-pass-101"), std::string::npos);
+}
+
+TEST_F(ServiceStateTest, SettlementGrantsOncePerReceiptAcrossARestart) {
+  auto state = openSeeded();
+  auto first = state->settle(2001, "GPA.1", "zoravel_point_356pts", 356, 1000);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, SettlementOutcome::Granted);
+  EXPECT_EQ(*state->settle(2001, "GPA.1", "zoravel_point_356pts", 356, 1001), SettlementOutcome::AlreadyGranted);
+  EXPECT_EQ(state->member(2001)->points, 456);
+
+  state.reset();
+  state = open();
+  EXPECT_FALSE(state->isEmpty());
+  EXPECT_EQ(state->member(2001)->points, 456);
+  EXPECT_EQ(*state->settle(2001, "GPA.1", "zoravel_point_356pts", 356, 1002), SettlementOutcome::AlreadyGranted);
+  EXPECT_EQ(*state->settle(2002, "GPA.1", "zoravel_point_356pts", 356, 1003),
+            SettlementOutcome::ReceiptOfAnotherMember);
+  EXPECT_EQ(*state->settle(9999, "GPA.2", "zoravel_point_356pts", 356, 1004), SettlementOutcome::UnknownMember);
+  EXPECT_EQ(state->member(2001)->points, 456);
+  EXPECT_EQ(state->member(2002)->points, 0);
+}
+
+TEST_F(ServiceStateTest, EverythingWrittenSurvivesARestart) {
+  auto state = openSeeded();
+  ASSERT_TRUE(state->setCharacter(101, "よろしくね & またね"));
+  ASSERT_TRUE(state->setPerformerWork(101, svc::PerformerStatus::Idle, true));
+  ASSERT_TRUE(state->registerPush(svc::Role::Member, "taro", "0", "token-1", 5));
+  ASSERT_TRUE(state->recordUpload("idle", 101, "performer-101.jpg", 1234, 6));
+  ASSERT_TRUE(state->appendLogLines("app", {"\t[ERROR]\tone", "\t[ERROR]\ttwo"}, 7));
+  auto created = state->createMember("newbie", "しんじん", "newbie-pass");
+  ASSERT_TRUE(created);
+  state.reset();
+
+  state = open();
+  EXPECT_EQ(state->performer(101)->character, "よろしくね & またね");
+  EXPECT_TRUE(state->performer(101)->waiting);
+  EXPECT_EQ(state->pushRegistrationCount(svc::Role::Member, "taro"), 1);
+  EXPECT_EQ(state->uploadCount("idle", 101), 1);
+  EXPECT_EQ(state->logLineCount("app"), 2);
+  EXPECT_EQ(state->authenticateMember("newbie", "newbie-pass")->code, created->code);
+  EXPECT_FALSE(state->createMember("newbie", "にせもの", "other-pass"));
+  EXPECT_EQ(state->optionValues(101, {1, 10, 34, 7}), (std::vector<std::string>{"", "X", "w", ""}));
+  EXPECT_EQ(state->illegalWords(), (std::vector<std::string>{"電話番号"}));
+}
+
+TEST_F(ServiceStateTest, StampsNeedAWholeIntervalAndTheBonusIsPaidOncePerCard) {
+  auto state = openSeeded();
+  std::int64_t t = 10'000;
+  ASSERT_EQ(*state->stampCardState(101, t), 0);
+  EXPECT_EQ(*state->addStamp(101, t + 20 * 60 - 60), 0);  // a minute early: nothing
+  EXPECT_EQ(*state->addStamp(101, t + 20 * 60), 1);
+  EXPECT_EQ(*state->addStamp(101, t + 20 * 60 + 5), 1);  // the next interval starts at the stamp
+  EXPECT_EQ(*state->claimStampBonus(101, 100), BonusOutcome::CardNotFull);
+  t += 20 * 60;
+  for (int i = 2; i <= 10; ++i) EXPECT_EQ(*state->addStamp(101, t += 20 * 60), i);
+  EXPECT_EQ(*state->addStamp(101, t += 20 * 60), 10);  // a full card stays full
+  ASSERT_TRUE(state->clearStampCard(101, t));          // not cleared before the bonus is paid
+  EXPECT_EQ(state->performer(101)->stamps, 10);
+  EXPECT_EQ(*state->claimStampBonus(101, 100), BonusOutcome::Granted);
+  EXPECT_EQ(*state->claimStampBonus(101, 100), BonusOutcome::AlreadyClaimed);
+  EXPECT_EQ(state->performer(101)->points, 100);
+  ASSERT_TRUE(state->clearStampCard(101, t));
+  EXPECT_EQ(state->performer(101)->stamps, 0);
+  EXPECT_EQ(*state->claimStampBonus(999, 100), BonusOutcome::UnknownPerformer);
+}
+
+TEST_F(ServiceStateTest, DiamondsAreCreditedAtMostOncePerGapAndPair) {
+  auto state = openSeeded();
+  const std::int64_t gap = 29 * 60;
+  EXPECT_EQ(*state->creditDiamond(101, 2001, 1000, gap), std::optional<std::int64_t>(1));
+  EXPECT_EQ(*state->creditDiamond(101, 2001, 1000 + gap - 1, gap), std::nullopt);
+  EXPECT_EQ(*state->creditDiamond(101, 2002, 1000 + 1, gap), std::optional<std::int64_t>(2));  // another pair
+  EXPECT_EQ(*state->creditDiamond(101, 2001, 1000 + gap, gap), std::optional<std::int64_t>(3));
+  EXPECT_EQ(*state->creditDiamond(101, 9999, 5000, gap), std::nullopt);
+  EXPECT_EQ(*state->creditDiamond(999, 2001, 5000, gap), std::nullopt);
+}
+
+TEST(Seed, RefusesMalformedAccounts) {
+  EXPECT_FALSE(svc::parseSeed("[]"));
+  EXPECT_FALSE(svc::parseSeed(R"({"members": [{"code": 1, "id": "../x", "password": "p", "handle": "h"}]})"));
+  EXPECT_FALSE(svc::parseSeed(R"({"members": [{"code": "1", "id": "a", "password": "p", "handle": "h"}]})"));
+  EXPECT_FALSE(svc::parseSeed(R"({"performers": [{"code": 1, "id": "a", "handle": "h"}]})"));
+  EXPECT_FALSE(svc::parseSeed(R"({"performers": [{"code": 1, "id": "a", "password": "p", "handle": "h",
+                                                   "options": {"x": "1"}}]})"));
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "service/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Settings, DefaultsBindLoopbackAndTakeTheLocalCertificate) {
+  auto s = svc::parseSettings("{}", "/certs", "/src");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->bindAddress, "127.0.0.1");
+  EXPECT_EQ(s->httpsPort, 8443);
+  EXPECT_EQ(s->rtmpsPort, 8444);
+  EXPECT_FALSE(s->allowPlainRtmp);
+  EXPECT_EQ(s->certFile, "/certs/server.pem");
+  EXPECT_EQ(s->keyFile, "/certs/server.key");
+  EXPECT_EQ(s->siteDir, "/src/service/site");
+  EXPECT_FALSE(s->lowPasswordCost);
+}
+
+TEST(Settings, TakesValuesAndRefusesMistakes) {
+  auto s = svc::parseSettings(R"({"httpsPort": 0, "allowPlainRtmp": true, "performerUrlType": "tavi"})", "/c", "/s");
+  ASSERT_TRUE(s) << s.error().describe();
+  EXPECT_EQ(s->httpsPort, 0);
+  EXPECT_TRUE(s->allowPlainRtmp);
+  EXPECT_EQ(s->performerUrlType, "tavi");
+  for (const char* bad : {R"({"httpPort": 1})", R"({"httpsPort": 70000})", R"({"httpsPort": "8443"})",
+                          R"({"performerUrlType": "other"})", R"({"logCustomerToken": "not-a-uuid"})",
+                          R"({"stampBonusKey": "short"})", "[1]", "{"})
+    EXPECT_FALSE(svc::parseSettings(bad, "/c", "/s")) << bad;
+}
+
+}  // namespace
