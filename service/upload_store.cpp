@@ -1,5 +1,7 @@
 #include "service/upload_store.h"
 
+#include "runtime/text/base64.h"
+
 #include <fcntl.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -16,14 +18,9 @@ namespace fs = std::filesystem;
 
 rt::Result<std::string> UploadStore::decodeJpeg(std::string_view base64) {
   if (base64.size() > kMaxJpegBytes / 3 * 4 + kMaxJpegBytes / 32 + 16) return rt::makeError("picture too large");
-  std::string bytes(base64.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), base64.data(), base64.size(),
-                        "\r\n ", &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != base64.data() + base64.size())
-    return rt::makeError("picture is not Base64 text", end ? static_cast<std::size_t>(end - base64.data()) : 0);
-  bytes.resize(length);
+  auto decoded = rt::text::base64Decode(base64);
+  if (!decoded) return rt::makeError("picture is not Base64 text: " + decoded.error().message, decoded.error().offset);
+  std::string bytes = std::move(*decoded);
   if (bytes.size() > kMaxJpegBytes) return rt::makeError("picture too large");
   // A JPEG starts with SOI and ends with EOI.
   if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xff || static_cast<unsigned char>(bytes[1]) != 0xd8 ||

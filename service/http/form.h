@@ -1,43 +1,35 @@
 #pragma once
-// Form-encoded name-value text (queries and x-www-form-urlencoded bodies): decoding
-// with bounds and UTF-8 checks, and the matching encoder for addresses we build.
+// Form-encoded name-value text as the site accepts it (queries and
+// x-www-form-urlencoded bodies): the runtime's strict decoding, plus the site's own
+// bounds on the number of fields and on control characters.
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/core/result.h"
+#include "runtime/text/form_coding.h"
 
 namespace svc::http {
 
+constexpr std::size_t kMaxFormFields = 64;
+
 class FormFields {
  public:
-  struct Field {
-    std::string name;
-    std::string value;
-  };
+  FormFields() = default;
+  explicit FormFields(rt::text::FormFields fields) : fields_(std::move(fields)) {}
 
   // The first value under `name`.
   std::optional<std::string> get(std::string_view name) const;
   std::string value(std::string_view name) const { return get(name).value_or(std::string()); }
-  const std::vector<Field>& fields() const { return fields_; }
-  void add(std::string name, std::string value) { fields_.push_back({std::move(name), std::move(value)}); }
 
  private:
-  std::vector<Field> fields_;
+  rt::text::FormFields fields_;
 };
 
-constexpr std::size_t kMaxFormFields = 64;
-
-// "+" is a space; "%XY" a byte; every decoded name and value must be valid UTF-8 without
-// control characters other than tab and line breaks. Pairs without "=" have an empty value.
+// Names and values must be UTF-8 without control characters other than tab and line breaks.
 rt::Result<FormFields> decodeForm(std::string_view text);
-rt::Result<std::string> percentDecode(std::string_view text, bool plusIsSpace);
 
-// Percent-encodes every byte except ASCII letters, digits and "-_.~".
-std::string percentEncode(std::string_view text);
-
-bool isValidUtf8(std::string_view text);
+bool isUtf8(std::string_view text);
 
 }  // namespace svc::http

@@ -207,7 +207,7 @@ http::Response Site::logInput(const http::Request& request) {
   if (!sameSecret(token, settings_.logCustomerToken)) return refuse(request, 403, "unknown customer token");
   if (!isLogTag(tag)) return refuse(request, 400, "malformed tag");
   if (request.body.size() > kMaxLogBody) return refuse(request, 413, "log batch too large");
-  if (!http::isValidUtf8(request.body)) return refuse(request, 400, "log batch is not UTF-8 text");
+  if (!http::isUtf8(request.body)) return refuse(request, 400, "log batch is not UTF-8 text");
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < request.body.size()) {

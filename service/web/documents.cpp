@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "service/http/form.h"
+#include "runtime/text/form_coding.h"
 #include "service/web/catalogue.h"
 #include "service/web/templates.h"
 
@@ -59,7 +59,7 @@ std::string stampCatalogue(const std::string& base) {
     if (!categories.empty()) categories += ",";
     categories += c.code + ":" + c.label + "-" + std::to_string(c.count);
   }
-  return "domain=" + http::percentEncode(base + SitePaths::stampPictures) + "&category=" + http::percentEncode(categories);
+  return rt::text::encodeForm({{"domain", base + SitePaths::stampPictures}, {"category", categories}});
 }
 
 }  // namespace svc::web

@@ -123,7 +123,7 @@ bool isLoginId(std::string_view text) {
   return true;
 }
 
-bool isPassword(std::string_view text) { return !text.empty() && text.size() <= 128 && http::isValidUtf8(text); }
+bool isPassword(std::string_view text) { return !text.empty() && text.size() <= 128 && http::isUtf8(text); }
 
 std::size_t codePointCount(std::string_view utf8) {
   std::size_t n = 0;
@@ -133,7 +133,7 @@ std::size_t codePointCount(std::string_view utf8) {
 }
 
 bool isHandle(std::string_view text) {
-  if (text.empty() || !http::isValidUtf8(text) || codePointCount(text) > 20) return false;
+  if (text.empty() || !http::isUtf8(text) || codePointCount(text) > 20) return false;
   for (char c : text)
     if (static_cast<unsigned char>(c) < 0x20) return false;
   return true;

@@ -2,11 +2,12 @@
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
-#include <sodium.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "runtime/text/base64.h"
 
 namespace svc::web {
 
@@ -14,15 +15,9 @@ namespace {
 
 std::optional<std::string> fromBase64(std::string_view text) {
   if (text.empty() || text.size() > 8192) return std::nullopt;
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), "\r\n",
-                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return std::nullopt;
-  out.resize(length);
-  return out;
+  auto bytes = rt::text::base64Decode(text);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
-#include <sodium.h>
 #include <gtest/gtest.h>
+
+#include "runtime/text/base64.h"
+#include "runtime/text/percent_coding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,13 +24,7 @@ constexpr const char* kSeed = R"({
   "members": [{"code": 2001, "id": "taro", "password": "taro-pass-2001", "handle": "たろう", "points": 100}]
 })";
 
-std::string base64(std::string_view bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.pop_back();
-  return out;
-}
+std::string base64(std::string_view bytes) { return rt::text::base64Encode(bytes); }
 
 // A store key pair made for the test: the public half as the settings hold it.
 struct StoreKey {
@@ -223,7 +219,7 @@ TEST_F(SiteTest, ValuesAreEscapedInPages) {
 
 TEST_F(SiteTest, DiamondLoginForwardsOnlyWithinTheSite) {
   const std::string detail = "/performer/profile/apply_diamondtest0822.html?performerCode=101";
-  auto r = get("/account/login_member.html?id=taro&pass=taro-pass-2001&url=" + svc::http::percentEncode(detail));
+  auto r = get("/account/login_member.html?id=taro&pass=taro-pass-2001&url=" + rt::text::percentEncode(detail));
   ASSERT_EQ(r.status, 303);
   EXPECT_EQ(header(r, "Location"), detail);
   const std::string page = get(detail).body;
@@ -288,7 +284,7 @@ TEST_F(SiteTest, PerformerEndpointsKeepTheirState) {
 
   const std::string jpeg = std::string("\xff\xd8", 2) + "x" + std::string("\xff\xd9", 2);
   r = post("/performer/idle/imageUpload.php", "application/x-www-form-urlencoded",
-           "imageFile=" + svc::http::percentEncode(base64(jpeg)) + "&fileName=up-101.jpg");
+           "imageFile=" + rt::text::percentEncode(base64(jpeg)) + "&fileName=up-101.jpg");
   EXPECT_EQ(r.body, "OK");
   EXPECT_EQ(uploads_.idleSnapshot(101), jpeg);
   EXPECT_EQ(get("/performer/idle/101.jpg").body, jpeg);

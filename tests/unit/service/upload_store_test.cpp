@@ -1,7 +1,8 @@
 #include "service/upload_store.h"
 
-#include <sodium.h>
 #include <gtest/gtest.h>
+
+#include "runtime/text/base64.h"
 
 #include <filesystem>
 
@@ -11,13 +12,7 @@ namespace {
 
 using svc::UploadStore;
 
-std::string base64(std::string_view bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.pop_back();  // the terminating NUL
-  return out;
-}
+std::string base64(std::string_view bytes) { return rt::text::base64Encode(bytes); }
 
 const std::string kJpeg = std::string("\xff\xd8\xff\xe0", 4) + "picture" + std::string("\xff\xd9", 2);
 
