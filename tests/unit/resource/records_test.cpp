@@ -38,6 +38,8 @@ struct TextFormCase {
   std::string expected;
 };
 
+void PrintTo(const TextFormCase& c, std::ostream* out) { *out << c.expected; }
+
 class AuthenticationTextForm : public ::testing::TestWithParam<TextFormCase> {};
 
 TEST_P(AuthenticationTextForm, ShowsRoleAndIdButNeverThePassword) {
@@ -65,6 +67,8 @@ struct RoleCase {
   bool member;
   bool performer;
 };
+
+void PrintTo(const RoleCase& c, std::ostream* out) { *out << "user_type " << c.userType; }
 
 class ChatLoginRole : public ::testing::TestWithParam<RoleCase> {};
 

@@ -28,6 +28,8 @@ struct LoadCase {
   bool guest;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.label; }
+
 class LoadRule : public ::testing::TestWithParam<LoadCase> {
  protected:
   store_test::TempFolder dir_;
@@ -81,6 +83,8 @@ struct SaveCase {
   AuthPtr record;
   std::string mid, mpass, pid, ppass;
 };
+
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.label; }
 
 class SaveRule : public ::testing::TestWithParam<SaveCase> {};
 

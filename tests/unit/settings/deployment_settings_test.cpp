@@ -117,6 +117,8 @@ struct BadCase {
   std::string key;  // the key the error must name
 };
 
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.key; }
+
 class BadSettings : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadSettings, AreAnErrorNamingTheKeyButNotTheValue) {

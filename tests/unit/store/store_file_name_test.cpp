@@ -14,6 +14,8 @@ struct NameCase {
   std::string escaped;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.escaped; }
+
 class StoreFileName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(StoreFileName, EscapesEverythingThatCouldLeaveTheFolder) {
