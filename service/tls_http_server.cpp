@@ -14,7 +14,14 @@ struct Connection {
   http::RequestParser parser;
   int served = 0;
   bool closing = false;
+  std::size_t discarded = 0;
 };
+
+// After a refusal the client may still be sending the body it announced; the answer is
+// only read once it has finished, so the rest is read and dropped (up to a bound) and
+// the connection closed when the client goes quiet.
+constexpr int kLingerMs = 1000;
+constexpr std::size_t kMaxDiscardBytes = 64 * 1024 * 1024;
 
 }  // namespace
 
@@ -52,14 +59,22 @@ void TlsHttpServer::accept() {
     auto* idle = new QTimer(socket);
     idle->setSingleShot(true);
     idle->start(limits_.idleTimeoutMs);
-    QObject::connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    QObject::connect(idle, &QTimer::timeout, socket, [socket, state] {
+      if (state->closing) {
+        socket->disconnectFromHost();
+      } else {
+        socket->abort();
+      }
+    });
     QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, socket] {
       --open_;
       socket->deleteLater();
     });
     QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, state, idle] {
       if (state->closing) {
-        socket->readAll();
+        state->discarded += static_cast<std::size_t>(socket->readAll().size());
+        if (state->discarded > kMaxDiscardBytes) socket->abort();
+        else idle->start(kLingerMs);
         return;
       }
       idle->start(limits_.idleTimeoutMs);
@@ -74,13 +89,13 @@ void TlsHttpServer::accept() {
             const auto answer = http::serialize(http::Response::text(failure->status, failure->error.message + "\n"), false);
             socket->write(answer.data(), static_cast<qint64>(answer.size()));
             state->closing = true;
-            socket->disconnectFromHost();
+            idle->start(kLingerMs);
           } else if (state->parser.buffered() > bound) {
             log_("413 refused request: more bytes than one request may hold");
             const auto answer = http::serialize(http::Response::text(413, "request too large\n"), false);
             socket->write(answer.data(), static_cast<qint64>(answer.size()));
             state->closing = true;
-            socket->disconnectFromHost();
+            idle->start(kLingerMs);
           }
           return;
         }

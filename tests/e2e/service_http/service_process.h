@@ -1,0 +1,39 @@
+#pragma once
+// Starts the real lumo-service on free loopback ports with a fresh data folder and
+// ends it (by its own pid) when dropped. Every wait is bounded.
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <memory>
+#include <string>
+
+namespace service_e2e {
+
+// The one Qt application of the test program.
+QCoreApplication& qtApp();
+
+class ServiceProcess {
+ public:
+  // `dataDir` keeps the state between a stop and the next start.
+  explicit ServiceProcess(std::string dataDir);
+  ~ServiceProcess();
+
+  bool start();
+  // SIGTERM, then the exit code once it has ended (-1 when it had to be killed).
+  int stop();
+
+  int httpsPort() const { return httpsPort_; }
+  std::string web() const { return "https://127.0.0.1:" + std::to_string(httpsPort_); }
+  std::string output() const;
+
+ private:
+  std::string dataDir_;
+  std::unique_ptr<QProcess> process_;
+  int httpsPort_ = 0;
+};
+
+// The CA file the app trusts: $LUMO_CERTS/ca.pem or the source tree's local certificates.
+std::string trustFile();
+
+}  // namespace service_e2e
