@@ -22,6 +22,12 @@ double loadDouble(const std::uint8_t* p) {
   return d;
 }
 
+// Properties of the objects being read, one list per nesting depth, kept across decodes
+// so that each object gets its property vector in one allocation of the exact size.
+thread_local std::vector<Properties> tlPendingProperties;
+
+constexpr std::size_t kKeptPendingCapacity = 1024;
+
 std::string hexByte(std::uint8_t b) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "0x%02X", b);
@@ -35,14 +41,12 @@ bool Reader::fail(std::string message, std::size_t at) {
   return false;
 }
 
-bool Reader::need(std::size_t count) {
-  if (end_ - pos_ >= count) return true;
+bool Reader::failTruncated(std::size_t count) {
   return fail("truncated: " + std::to_string(count) + " bytes needed, " + std::to_string(end_ - pos_) + " left",
               pos_);
 }
 
-bool Reader::countNode(std::size_t at) {
-  if (++nodes_ <= limits_.maxNodes) return true;
+bool Reader::failTooManyNodes(std::size_t at) {
   return fail("more than " + std::to_string(limits_.maxNodes) + " values", at);
 }
 
@@ -63,7 +67,7 @@ bool Reader::readText(std::string& out, std::size_t lengthBytes) {
     pos_ = at;
     return fail("more than " + std::to_string(limits_.maxTextBytes) + " bytes of text", at);
   }
-  out.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+  out.append(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
   pos_ += length;
   return true;
 }
@@ -71,6 +75,15 @@ bool Reader::readText(std::string& out, std::size_t lengthBytes) {
 // Named properties up to the empty name followed by the object-end marker. An empty
 // name followed by any other marker is an ordinary property with an empty name.
 bool Reader::readProperties(Properties& out, std::size_t depth) {
+  Properties& pending = tlPendingProperties[depth];
+  struct Release {
+    Properties& list;
+    ~Release() {
+      list.clear();
+      if (list.capacity() > kKeptPendingCapacity) Properties().swap(list);
+    }
+  } release{pending};
+
   for (;;) {
     const std::size_t at = pos_;
     if (end_ - pos_ < 2) return fail("object without its end marker", at);
@@ -78,10 +91,13 @@ bool Reader::readProperties(Properties& out, std::size_t depth) {
       if (end_ - pos_ < 3) return fail("object without its end marker", at);
       if (bytes_[pos_ + 2] == static_cast<std::uint8_t>(Marker::ObjectEnd)) {
         pos_ += 3;
+        out.reserve(pending.size());
+        for (Property& p : pending) out.push_back(std::move(p));
         return true;
       }
     }
-    Property& property = out.emplace_back();
+    // Deeper objects use deeper lists, so this reference stays valid while the value is read.
+    Property& property = pending.emplace_back();
     if (!readText(property.key, 2)) return false;
     if (!readValue(property.value, depth + 1)) return false;
   }
@@ -147,6 +163,7 @@ bool Reader::readValue(Value& out, std::size_t depth) {
   // wire's numbering) and become referable once they are complete.
   auto beginComplex = [&]() -> std::size_t {
     if (replaying_) return static_cast<std::size_t>(-1);
+    if (refs_.empty()) refs_.reserve(32);
     refs_.push_back({at, 0});
     return refs_.size() - 1;
   };
@@ -157,39 +174,34 @@ bool Reader::readValue(Value& out, std::size_t depth) {
   switch (marker) {
     case Marker::Number:
       if (!need(8)) return false;
-      out = Value(loadDouble(p));
+      out.type_ = Value::Type::Number;
+      out.number_ = loadDouble(p);
       pos_ += 8;
       return true;
     case Marker::Boolean:
       if (!need(1)) return false;
-      out = Value(*p != 0);
+      out.type_ = Value::Type::Boolean;
+      out.flag_ = *p != 0;
       pos_ += 1;
       return true;
     case Marker::String:
-    case Marker::LongString: {
-      std::string text;
-      if (!readText(text, marker == Marker::String ? 2 : 4)) return false;
-      out = Value(std::move(text));
-      return true;
-    }
-    case Marker::XmlDocument: {
-      std::string text;
-      if (!readText(text, 4)) return false;
-      out = Value::xml(std::move(text));
-      return true;
-    }
+    case Marker::LongString:
+      out.type_ = Value::Type::String;
+      return readText(out.text_, marker == Marker::String ? 2 : 4);
+    case Marker::XmlDocument:
+      out.type_ = Value::Type::Xml;
+      return readText(out.text_, 4);
     case Marker::Null:
-      out = Value::null();
+      out.type_ = Value::Type::Null;
       return true;
     case Marker::Undefined:
-      out = Value();
       return true;
     case Marker::Reference:
       return resolveReference(out, depth, at);
     case Marker::Object: {
       const std::size_t slot = beginComplex();
-      out = Value::object();
-      if (!readProperties(out.properties(), depth)) return false;
+      out.type_ = Value::Type::Object;
+      if (!readProperties(out.properties_, depth)) return false;
       endComplex(slot);
       return true;
     }
@@ -198,30 +210,31 @@ bool Reader::readValue(Value& out, std::size_t depth) {
       // The count is only a hint (senders disagree on it); the end marker closes the array.
       if (!need(4)) return false;
       pos_ += 4;
-      out = Value::ecmaArray();
-      if (!readProperties(out.properties(), depth)) return false;
+      out.type_ = Value::Type::EcmaArray;
+      if (!readProperties(out.properties_, depth)) return false;
       endComplex(slot);
       return true;
     }
     case Marker::TypedObject: {
       const std::size_t slot = beginComplex();
-      std::string className;
-      if (!readText(className, 2)) return false;
-      out = Value::typedObject(std::move(className));
-      if (!readProperties(out.properties(), depth)) return false;
+      out.type_ = Value::Type::TypedObject;
+      if (!readText(out.text_, 2)) return false;
+      if (!readProperties(out.properties_, depth)) return false;
       endComplex(slot);
       return true;
     }
     case Marker::StrictArray: {
       const std::size_t slot = beginComplex();
-      out = Value::array();
-      if (!readItems(out.items(), depth)) return false;
+      out.type_ = Value::Type::StrictArray;
+      if (!readItems(out.items_, depth)) return false;
       endComplex(slot);
       return true;
     }
     case Marker::Date:
       if (!need(10)) return false;
-      out = Value::date(loadDouble(p), static_cast<std::int16_t>(loadU16(p + 8)));
+      out.type_ = Value::Type::Date;
+      out.number_ = loadDouble(p);
+      out.timeZone_ = static_cast<std::int16_t>(loadU16(p + 8));
       pos_ += 10;
       return true;
     case Marker::ObjectEnd:
@@ -237,7 +250,12 @@ bool Reader::readValue(Value& out, std::size_t depth) {
   return fail("unknown marker " + hexByte(static_cast<std::uint8_t>(marker)), at);
 }
 
+void Reader::preparePendingLists() const {
+  if (tlPendingProperties.size() < limits_.maxDepth + 1) tlPendingProperties.resize(limits_.maxDepth + 1);
+}
+
 Result<Value> Reader::next() {
+  preparePendingLists();
   const std::size_t begin = pos_;
   Value value;
   if (!readValue(value, 1)) {
@@ -253,6 +271,7 @@ Result<Value> Reader::nextWithin(std::size_t length) {
     return makeError("value of " + std::to_string(length) + " bytes exceeds the " + std::to_string(end_ - pos_) +
                          " bytes left",
                      pos_);
+  preparePendingLists();
   const std::size_t savedEnd = end_;
   end_ = pos_ + length;
   Value value;

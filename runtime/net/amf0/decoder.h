@@ -58,14 +58,18 @@ class Reader {
     std::size_t end;  // 0 while the value is still being read
   };
 
+  void preparePendingLists() const;
+  // Each reads into a fresh (undefined) value.
   bool readValue(Value& out, std::size_t depth);
   bool readProperties(Properties& out, std::size_t depth);
   bool readItems(std::vector<Value>& out, std::size_t depth);
   bool readText(std::string& out, std::size_t lengthBytes);
   bool resolveReference(Value& out, std::size_t depth, std::size_t markerAt);
-  bool countNode(std::size_t at);
-  bool need(std::size_t count);
-  bool fail(std::string message, std::size_t at);
+  bool countNode(std::size_t at) { return ++nodes_ <= limits_.maxNodes || failTooManyNodes(at); }
+  bool need(std::size_t count) { return end_ - pos_ >= count || failTruncated(count); }
+  [[gnu::cold]] bool failTooManyNodes(std::size_t at);
+  [[gnu::cold]] bool failTruncated(std::size_t count);
+  [[gnu::cold]] bool fail(std::string message, std::size_t at);
 
   Bytes bytes_;
   std::size_t pos_ = 0;

@@ -1,15 +1,12 @@
 #include "runtime/net/amf0/encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "runtime/net/amf0/markers.h"
 
 namespace rt::amf0 {
-namespace {
-void putMarker(std::string& out, Marker m) { out.push_back(static_cast<char>(m)); }
-}  // namespace
-
 void Writer::writeU16(std::uint16_t v) {
   const char b[2] = {static_cast<char>(v >> 8), static_cast<char>(v)};
   out_.append(b, 2);
@@ -40,79 +37,109 @@ bool Writer::fail(std::string message) {
   return false;
 }
 
-bool Writer::writeText(std::string_view text, std::size_t lengthBytes, const char* what) {
-  if (lengthBytes == 2) {
-    if (text.size() > 0xFFFF)
-      return fail(std::string(what) + " of " + std::to_string(text.size()) + " bytes exceeds 65535");
-    writeU16(static_cast<std::uint16_t>(text.size()));
-  } else {
-    if (text.size() > std::numeric_limits<std::uint32_t>::max())
-      return fail(std::string(what) + " of " + std::to_string(text.size()) + " bytes exceeds 4 GiB");
-    writeU32(static_cast<std::uint32_t>(text.size()));
-  }
-  out_.append(text);
-  return true;
-}
-
 Status Writer::writeUtf8(std::string_view text) {
-  if (!writeText(text, 2, "text")) return error_;
+  if (text.size() > 0xFFFF) return makeError("text of " + std::to_string(text.size()) + " bytes exceeds 65535");
+  writeU16(static_cast<std::uint16_t>(text.size()));
+  out_.append(text);
   return {};
 }
 
+namespace {
+
+char* putU16(char* p, std::uint16_t v) {
+  p[0] = static_cast<char>(v >> 8);
+  p[1] = static_cast<char>(v);
+  return p + 2;
+}
+
+char* putU32(char* p, std::uint32_t v) {
+  p[0] = static_cast<char>(v >> 24);
+  p[1] = static_cast<char>(v >> 16);
+  p[2] = static_cast<char>(v >> 8);
+  p[3] = static_cast<char>(v);
+  return p + 4;
+}
+
+char* putDouble(char* p, double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  p = putU32(p, static_cast<std::uint32_t>(bits >> 32));
+  return putU32(p, static_cast<std::uint32_t>(bits));
+}
+
+char* putMarker(char* p, Marker m) {
+  *p = static_cast<char>(m);
+  return p + 1;
+}
+
+}  // namespace
+
+// While a value is written the buffer runs ahead of the bytes written (used_), so that
+// each field costs a bounds check and stores rather than a string append.
+// Room for a container's content is made once, from a typical size per entry, so
+// that the buffer does not grow step by step through it.
+constexpr std::size_t kTypicalPropertyBytes = 32;
+constexpr std::size_t kTypicalItemBytes = 16;
+
+void Writer::grow(std::size_t count) {
+  out_.resize(std::max({out_.capacity(), out_.size() * 2, used_ + count, std::size_t{256}}));
+}
+
+bool Writer::failTooLong(const char* what, std::size_t length, std::size_t limit) {
+  return fail(std::string(what) + " of " + std::to_string(length) + " bytes exceeds " + std::to_string(limit));
+}
+
+bool Writer::failTooDeep() { return fail("values nested deeper than " + std::to_string(kMaxEncodeDepth)); }
+
 bool Writer::writeProperties(const Properties& properties, std::size_t depth) {
-  for (const Property& p : properties) {
+  reserveAhead(properties.size() * kTypicalPropertyBytes);
+  for (const Property& p : properties)
     if (!writeText(p.key, 2, "property name") || !writeValue(p.value, depth + 1)) return false;
-  }
-  const char end[3] = {0, 0, static_cast<char>(Marker::ObjectEnd)};
-  out_.append(end, 3);
+  putMarker(putU16(room(3), 0), Marker::ObjectEnd);
   return true;
 }
 
 bool Writer::writeValue(const Value& value, std::size_t depth) {
-  if (depth > kMaxEncodeDepth) return fail("values nested deeper than " + std::to_string(kMaxEncodeDepth));
+  if (depth > kMaxEncodeDepth) return failTooDeep();
   switch (value.type()) {
     case Value::Type::Undefined:
-      putMarker(out_, Marker::Undefined);
+      putMarker(room(1), Marker::Undefined);
       return true;
     case Value::Type::Null:
-      putMarker(out_, Marker::Null);
+      putMarker(room(1), Marker::Null);
       return true;
     case Value::Type::Number:
-      putMarker(out_, Marker::Number);
-      writeDouble(value.asNumber());
+      putDouble(putMarker(room(9), Marker::Number), value.asNumber());
       return true;
     case Value::Type::Boolean:
-      putMarker(out_, Marker::Boolean);
-      writeU8(value.asBool() ? 1 : 0);
+      *putMarker(room(2), Marker::Boolean) = value.asBool() ? 1 : 0;
       return true;
     case Value::Type::String: {
       const bool isLong = value.text().size() > kMaxShortStringLength;
-      putMarker(out_, isLong ? Marker::LongString : Marker::String);
+      putMarker(room(1), isLong ? Marker::LongString : Marker::String);
       return writeText(value.text(), isLong ? 4 : 2, "string");
     }
     case Value::Type::Xml:
-      putMarker(out_, Marker::XmlDocument);
+      putMarker(room(1), Marker::XmlDocument);
       return writeText(value.text(), 4, "XML document");
     case Value::Type::Date:
-      putMarker(out_, Marker::Date);
-      writeDouble(value.dateMs());
-      writeU16(static_cast<std::uint16_t>(value.dateTimeZone()));
+      putU16(putDouble(putMarker(room(11), Marker::Date), value.dateMs()),
+             static_cast<std::uint16_t>(value.dateTimeZone()));
       return true;
     case Value::Type::Object:
-      putMarker(out_, Marker::Object);
+      putMarker(room(1), Marker::Object);
       return writeProperties(value.properties(), depth);
     case Value::Type::EcmaArray:
-      putMarker(out_, Marker::EcmaArray);
-      writeU32(static_cast<std::uint32_t>(value.properties().size()));
+      putU32(putMarker(room(5), Marker::EcmaArray), static_cast<std::uint32_t>(value.properties().size()));
       return writeProperties(value.properties(), depth);
     case Value::Type::TypedObject:
-      putMarker(out_, Marker::TypedObject);
+      putMarker(room(1), Marker::TypedObject);
       return writeText(value.className(), 2, "class name") && writeProperties(value.properties(), depth);
     case Value::Type::StrictArray: {
       const auto& items = value.items();
       if (items.size() > std::numeric_limits<std::uint32_t>::max()) return fail("strict array too long");
-      putMarker(out_, Marker::StrictArray);
-      writeU32(static_cast<std::uint32_t>(items.size()));
+      putU32(putMarker(room(5), Marker::StrictArray), static_cast<std::uint32_t>(items.size()));
+      reserveAhead(items.size() * kTypicalItemBytes);
       for (const Value& item : items)
         if (!writeValue(item, depth + 1)) return false;
       return true;
@@ -123,10 +150,10 @@ bool Writer::writeValue(const Value& value, std::size_t depth) {
 
 Status Writer::write(const Value& value) {
   const std::size_t before = out_.size();
-  if (!writeValue(value, 1)) {
-    out_.resize(before);
-    return error_;
-  }
+  used_ = before;
+  const bool ok = writeValue(value, 1);
+  out_.resize(ok ? used_ : before);
+  if (!ok) return error_;
   return {};
 }
 

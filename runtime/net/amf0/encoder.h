@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,16 +32,40 @@ class Writer {
   void patchU32(std::size_t at, std::uint32_t v);
 
   std::size_t size() const { return out_.size(); }
+  // Forgets the bytes written but keeps the buffer, for a writer used message after message.
+  void clear() { out_.clear(); }
   const std::string& bytes() const { return out_; }
   std::string take() { return std::move(out_); }
 
  private:
+  // `count` writable bytes at the end of what is written so far.
+  char* room(std::size_t count) {
+    if (out_.size() - used_ < count) grow(count);
+    char* p = out_.data() + used_;
+    used_ += count;
+    return p;
+  }
+  void reserveAhead(std::size_t count) {
+    if (out_.size() - used_ < count) grow(count);
+  }
+  void grow(std::size_t count);
   bool writeValue(const Value& value, std::size_t depth);
   bool writeProperties(const Properties& properties, std::size_t depth);
-  bool writeText(std::string_view text, std::size_t lengthBytes, const char* what);
-  bool fail(std::string message);
+  // A length-prefixed text; `what` names it in the error when it is too long.
+  bool writeText(std::string_view text, std::size_t lengthBytes, const char* what) {
+    const std::size_t limit = lengthBytes == 2 ? 0xFFFF : 0xFFFFFFFF;
+    if (text.size() > limit) return failTooLong(what, text.size(), limit);
+    char* p = room(lengthBytes + text.size());
+    for (std::size_t i = lengthBytes; i-- > 0;) *p++ = static_cast<char>(text.size() >> (8 * i));
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    return true;
+  }
+  [[gnu::cold]] bool failTooLong(const char* what, std::size_t length, std::size_t limit);
+  [[gnu::cold]] bool failTooDeep();
+  [[gnu::cold]] bool fail(std::string message);
 
-  std::string out_;
+  std::string out_;  // exactly the bytes written, except while write() runs
+  std::size_t used_ = 0;
   Error error_;
 };
 

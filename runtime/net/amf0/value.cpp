@@ -14,6 +14,9 @@ const std::string& emptyText() {
   return s;
 }
 
+// NaN equals NaN here: a value read twice from the same bytes must compare equal.
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
 void appendQuoted(std::string& out, const std::string& s) {
   out += '"';
   for (unsigned char c : s) {
@@ -47,6 +50,11 @@ Value Value::null() {
   v.type_ = Type::Null;
   return v;
 }
+
+Value Value::object() { return object(Properties()); }
+Value Value::ecmaArray() { return ecmaArray(Properties()); }
+Value Value::array() { return array(std::vector<Value>()); }
+Value Value::typedObject(std::string className) { return typedObject(std::move(className), Properties()); }
 
 Value Value::object(Properties properties) {
   Value v;
@@ -168,14 +176,14 @@ bool Value::operator==(const Value& other) const {
     case Type::Null:
       return true;
     case Type::Number:
-      return number_ == other.number_ || (std::isnan(number_) && std::isnan(other.number_));
+      return sameNumber(number_, other.number_);
     case Type::Boolean:
       return flag_ == other.flag_;
     case Type::String:
     case Type::Xml:
       return text_ == other.text_;
     case Type::Date:
-      return number_ == other.number_ && timeZone_ == other.timeZone_;
+      return sameNumber(number_, other.number_) && timeZone_ == other.timeZone_;
     case Type::StrictArray:
       return items_ == other.items_;
     case Type::Object:

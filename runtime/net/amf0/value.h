@@ -31,23 +31,31 @@ class Value {
     TypedObject,  // object with a class name
   };
 
-  Value() = default;  // undefined
-  Value(double number) : type_(Type::Number), number_(number) {}
-  Value(int number) : type_(Type::Number), number_(number) {}
-  Value(std::int64_t number) : type_(Type::Number), number_(static_cast<double>(number)) {}
-  Value(bool flag) : type_(Type::Boolean), flag_(flag) {}
-  Value(std::string text) : type_(Type::String), text_(std::move(text)) {}
-  Value(std::string_view text) : type_(Type::String), text_(text) {}
-  Value(const char* text) : type_(Type::String), text_(text) {}
+  // Undefined. User-provided (defined below, once Property is complete) so that making
+  // many of them (arrays, property lists) skips the zero-fill of value-initialisation.
+  Value();
+  // Constructors are defined after Property, which they need complete.
+  Value(double number);
+  Value(int number);
+  Value(std::int64_t number);
+  Value(bool flag);
+  Value(std::string text);
+  Value(std::string_view text);
+  Value(const char* text);
 
-  static Value undefined() { return Value(); }
+  static Value undefined();
   static Value null();
-  static Value object(Properties properties = {});
-  static Value ecmaArray(Properties properties = {});
-  static Value array(std::vector<Value> items = {});
+  // Overloads rather than default arguments: Property is not complete here yet.
+  static Value object();
+  static Value object(Properties properties);
+  static Value ecmaArray();
+  static Value ecmaArray(Properties properties);
+  static Value array();
+  static Value array(std::vector<Value> items);
   static Value date(double msSinceEpoch, std::int16_t timeZone = 0);
   static Value xml(std::string document);
-  static Value typedObject(std::string className, Properties properties = {});
+  static Value typedObject(std::string className);
+  static Value typedObject(std::string className, Properties properties);
 
   Type type() const { return type_; }
   bool isUndefined() const { return type_ == Type::Undefined; }
@@ -104,6 +112,8 @@ class Value {
   std::string debugString() const;
 
  private:
+  friend class Reader;  // decodes straight into the fields of a fresh value
+
   Type type_ = Type::Undefined;
   bool flag_ = false;
   std::int16_t timeZone_ = 0;
@@ -114,10 +124,24 @@ class Value {
 };
 
 struct Property {
+  // User-provided, so that lists of properties are made without a zero-fill first.
+  Property() {}
+  Property(std::string key, Value value) : key(std::move(key)), value(std::move(value)) {}
+
   std::string key;
   Value value;
 
   bool operator==(const Property& other) const { return key == other.key && value == other.value; }
 };
+
+inline Value::Value() {}
+inline Value::Value(double number) : type_(Type::Number), number_(number) {}
+inline Value::Value(int number) : type_(Type::Number), number_(number) {}
+inline Value::Value(std::int64_t number) : type_(Type::Number), number_(static_cast<double>(number)) {}
+inline Value::Value(bool flag) : type_(Type::Boolean), flag_(flag) {}
+inline Value::Value(std::string text) : type_(Type::String), text_(std::move(text)) {}
+inline Value::Value(std::string_view text) : type_(Type::String), text_(text) {}
+inline Value::Value(const char* text) : type_(Type::String), text_(text) {}
+inline Value Value::undefined() { return Value(); }
 
 }  // namespace rt::amf0

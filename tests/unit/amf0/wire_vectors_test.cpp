@@ -114,6 +114,13 @@ TEST(WireVectors, NaNTravelsAsItsBits) {
   ASSERT_TRUE(decoded.ok());
   EXPECT_TRUE(std::isnan(decoded->asNumber()));
   EXPECT_EQ(decoded->asInt(-1), -1);
+
+  // Found by fuzzing: a date whose time is NaN must still equal itself after a round trip.
+  auto date = rt::amf0::decode(hex("0B FF FF FF FF FF FF FF FF 00 00"));
+  ASSERT_TRUE(date.ok());
+  auto again = rt::amf0::decode(rt::amf0::encode(*date).value());
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, *date);
 }
 
 }  // namespace
