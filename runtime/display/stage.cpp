@@ -343,6 +343,12 @@ void Stage::noteChange() {
   if (changeListener_) changeListener_();
 }
 
+void Stage::setBackground(Color color) {
+  if (color == background_) return;
+  background_ = color;
+  invalidateAll();
+}
+
 void Stage::invalidateAll() {
   everything_ = true;
   noteChange();

@@ -11,6 +11,7 @@
 
 #include "runtime/core/event_loop.h"
 #include "runtime/core/timer.h"
+#include "runtime/display/color.h"
 #include "runtime/display/dirty_region.h"
 #include "runtime/display/element.h"
 
@@ -88,6 +89,9 @@ class Stage {
   Element* hovered() const;
 
   // ---- Drawing
+  // The colour of the screen where no element draws.
+  Color background() const { return background_; }
+  void setBackground(Color color);
   bool hasChanges() const { return pendingChange_; }
   // The area to draw again since the last call; renews every element's drawn bounds.
   DirtyRegion collectChanges();
@@ -129,6 +133,7 @@ class Stage {
   const TextHitTester* textHitTester_ = nullptr;
   std::vector<std::weak_ptr<Element>> hovered_;  // deepest first
 
+  Color background_ = Color::rgb(0xFFFFFF);
   bool pendingChange_ = true;
   bool everything_ = true;
   std::function<void()> changeListener_;

@@ -116,6 +116,13 @@ TEST_F(Tracking, ResizeRedrawsTheWholeStage) {
   EXPECT_EQ(stage.collectChanges().bounds(), (Rect{0, 0, 1920, 1080}));
 }
 
+TEST_F(Tracking, NewBackgroundColourRedrawsTheWholeStageOnce) {
+  stage.setBackground(rt::display::Color::rgb(0x1B1830));
+  EXPECT_EQ(stage.collectChanges().bounds(), (Rect{0, 0, 1080, 1920}));
+  stage.setBackground(rt::display::Color::rgb(0x1B1830));
+  EXPECT_FALSE(stage.hasChanges());
+}
+
 TEST_F(Tracking, ManySmallChangesStayWithinTheRectangleLimit) {
   std::vector<Element::Ptr> dots;
   for (int i = 0; i < 40; ++i) {

@@ -1,0 +1,135 @@
+#include "desktop/render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <memory>
+
+#include "runtime/core/virtual_loop.h"
+#include "runtime/display/text_field.h"
+
+namespace {
+
+using rt::display::Color;
+using rt::display::Element;
+using rt::display::Frame;
+
+Element::Ptr box(const std::string& name, double x, double y, double w, double h, std::uint32_t rgb) {
+  auto e = Element::create(name);
+  e->setFrames({Frame{"", {rt::display::RectArt{{0, 0, w, h}, 0, {Color::rgb(rgb), {}, 0}}}}});
+  e->setPosition(x, y);
+  return e;
+}
+
+struct Render : ::testing::Test {
+  static void SetUpTestSuite() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "renderer_test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+  }
+
+  rt::VirtualLoop loop;
+  rt::display::Stage stage{loop, 400, 300};
+  desk::Renderer renderer{"."};
+  Element::Ptr screen = Element::create("main_mc");
+
+  void SetUp() override {
+    stage.setBackground(Color::rgb(0xFFFFFF));
+    stage.root().addChild(screen);
+  }
+  QRgb at(int x, int y) { return renderer.frame().pixel(x, y) & 0xFFFFFF; }
+  int inkPixels(QRect area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (qGray(renderer.frame().pixel(x, y)) < 128) ++n;
+    return n;
+  }
+};
+
+TEST_F(Render, FirstFrameDrawsEverythingThenNothingUntilSomethingChanges) {
+  auto a = box("a", 50, 50, 100, 100, 0x2040A0);
+  screen->addChild(a);
+  auto first = renderer.render(stage);
+  EXPECT_EQ(first.bounds(), (rt::display::Rect{0, 0, 400, 300}));
+  EXPECT_EQ(renderer.frame().size(), QSize(400, 300));
+  EXPECT_EQ(at(100, 100), 0x2040A0u);
+  EXPECT_EQ(at(10, 10), 0xFFFFFFu);
+  const QImage before = renderer.frame().copy();
+  EXPECT_TRUE(renderer.render(stage).isEmpty());
+  EXPECT_EQ(renderer.frame(), before);
+  a->setX(200);
+  const auto moved = renderer.render(stage);
+  EXPECT_FALSE(moved.isEmpty());
+  EXPECT_LT(moved.area(), 400 * 300 / 2.0);
+  EXPECT_EQ(at(100, 100), 0xFFFFFFu);  // the old place is cleared
+  EXPECT_EQ(at(250, 100), 0x2040A0u);
+}
+
+TEST_F(Render, ScaleAlphaAndMasksApply) {
+  auto red = box("red", 0, 0, 100, 100, 0xFF0000);
+  red->setAlpha(0.5);
+  auto masked = box("masked", 200, 0, 100, 100, 0x00A000);
+  auto mask = box("zoom_mc", 200, 0, 50, 50, 0x000000);
+  screen->addChild(red);
+  screen->addChild(masked);
+  screen->addChild(mask);
+  masked->setMask(mask.get());
+  screen->setScaleX(0.5);
+  screen->setScaleY(0.5);
+  renderer.render(stage);
+  const QRgb half = at(25, 25);
+  EXPECT_EQ(qRed(half), 255);
+  EXPECT_NEAR(qGreen(half), 128, 2);
+  EXPECT_EQ(at(60, 25), 0xFFFFFFu);        // beyond the scaled square
+  EXPECT_EQ(at(110, 10), 0x00A000u);       // inside the mask
+  EXPECT_EQ(at(140, 40), 0xFFFFFFu);       // masked away (the mask itself is not drawn)
+}
+
+TEST_F(Render, JapaneseLabelsAndFieldsDrawGlyphs) {
+  auto title = Element::create("title_mc");
+  title->setFrames({Frame{"", {rt::display::LabelArt{{0, 0, 400, 100}, "ログアウトしました。", 40, Color::rgb(0x000000), true,
+                                                    rt::display::TextAlign::Center}}}});
+  screen->addChild(title);
+  auto field = rt::display::TextField::create("message_txt", 400, 100);
+  field->setY(150);
+  field->setHtmlText("<b>ご利用</b><br>ありがとう");
+  screen->addChild(field);
+  renderer.render(stage);
+  EXPECT_GT(inkPixels({0, 0, 400, 100}), 400);
+  EXPECT_GT(inkPixels({0, 150, 200, 50}), 200);   // first line
+  EXPECT_GT(inkPixels({0, 200, 200, 50}), 200);   // the line after <br>
+  EXPECT_EQ(inkPixels({0, 260, 400, 40}), 0);    // nothing below the two lines
+}
+
+TEST_F(Render, CaretPlacementUsesTheLayout) {
+  auto field = rt::display::TextField::create("speak_txt", 400, 60);
+  field->setText("abcdef");
+  screen->addChild(field);
+  stage.setTextHitTester(&renderer);
+  EXPECT_EQ(renderer.characterAt(*field, {0, 10}), 0u);
+  EXPECT_EQ(renderer.characterAt(*field, {399, 10}), 6u);
+  const auto middle = renderer.characterAt(*field, {40, 10});
+  EXPECT_GT(middle, 0u);
+  EXPECT_LT(middle, 6u);
+}
+
+TEST_F(Render, FocusedInputFieldShowsACaretThatBlinks) {
+  auto field = rt::display::TextField::create("speak_txt", 300, 60);
+  field->setInput(true);
+  field->setPosition(50, 100);
+  screen->addChild(field);
+  stage.setFocus(field.get());
+  renderer.render(stage);
+  const int withCaret = inkPixels({50, 100, 20, 60});
+  EXPECT_GT(withCaret, 20);
+  loop.advance(rt::display::Stage::kCaretBlinkMs);
+  const auto blink = renderer.render(stage);
+  EXPECT_TRUE(blink.intersects({50, 100, 300, 60}));
+  EXPECT_LT(blink.area(), 400 * 300 / 4.0);  // only the field is drawn again
+  EXPECT_EQ(inkPixels({50, 100, 20, 60}), 0);
+}
+
+}  // namespace
