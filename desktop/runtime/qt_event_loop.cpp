@@ -60,22 +60,32 @@ void QtEventLoop::runDueTasks() {
 void QtEventLoop::runGuarded(const std::function<void()>& task) {
   try {
     task();
-  } catch (const std::exception& e) {
-    reportUncaught(e.what());
   } catch (...) {
-    reportUncaught("an exception that is not a std::exception");
+    reportUncaught(std::current_exception());
   }
 }
 
-void QtEventLoop::reportUncaught(std::string_view what) {
+namespace {
+std::string describe(std::exception_ptr thrown) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an exception that is not a std::exception";
+  }
+}
+}  // namespace
+
+void QtEventLoop::reportUncaught(std::exception_ptr thrown) {
   if (!onUncaughtError_) {
-    rt::debugOut("uncaught error in an event-loop task: " + std::string(what));
+    rt::debugOut("uncaught error in an event-loop task: " + describe(thrown));
     return;
   }
   try {
-    onUncaughtError_(what);
+    onUncaughtError_(thrown);
   } catch (...) {
-    rt::debugOut("the uncaught-error handler threw while reporting: " + std::string(what));
+    rt::debugOut("the uncaught-error handler threw while reporting: " + describe(thrown));
   }
 }
 

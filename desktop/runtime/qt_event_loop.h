@@ -3,6 +3,7 @@
 // due time, then arrival, between Qt's own events; a task that throws stops at the loop
 // boundary and goes to the uncaught-error handler instead of unwinding through Qt.
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -18,7 +19,8 @@ namespace desk {
 
 class QtEventLoop final : public rt::EventLoop {
  public:
-  using UncaughtErrorHandler = std::function<void(std::string_view what)>;
+  // Gets the thrown value itself, so the remote log can name its type.
+  using UncaughtErrorHandler = std::function<void(std::exception_ptr thrown)>;
 
   QtEventLoop();
   QtEventLoop(const QtEventLoop&) = delete;
@@ -29,14 +31,14 @@ class QtEventLoop final : public rt::EventLoop {
   rt::TaskId callAt(rt::TimeMs due, std::function<void()> task) override;
   void cancel(rt::TaskId id) override;
 
-  // Receives the what() of every exception a task lets escape; without a handler the
-  // text goes to the debug output.
+  // Receives every exception a task lets escape; without a handler a description of it
+  // goes to the debug output.
   void setUncaughtErrorHandler(UncaughtErrorHandler handler) { onUncaughtError_ = std::move(handler); }
 
  private:
   void runDueTasks();
   void runGuarded(const std::function<void()>& task);
-  void reportUncaught(std::string_view what);
+  void reportUncaught(std::exception_ptr thrown);
   void armTimer();
 
   QElapsedTimer clock_;

@@ -73,7 +73,15 @@ TEST_F(QtEventLoopTest, CancelledTasksNeverRunIncludingOnesDueInTheSameTurn) {
 TEST_F(QtEventLoopTest, AThrowingTaskGoesToTheHandlerAndTheLoopGoesOn) {
   desk::QtEventLoop loop;
   std::vector<std::string> errors;
-  loop.setUncaughtErrorHandler([&](std::string_view what) { errors.emplace_back(what); });
+  loop.setUncaughtErrorHandler([&](std::exception_ptr thrown) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::runtime_error& e) {
+      errors.emplace_back(e.what());
+    } catch (int value) {
+      errors.emplace_back("int " + std::to_string(value));
+    }
+  });
   bool ranAfter = false;
   loop.post([] { throw std::runtime_error("boom"); });
   loop.post([] { throw 42; });
@@ -81,7 +89,7 @@ TEST_F(QtEventLoopTest, AThrowingTaskGoesToTheHandlerAndTheLoopGoesOn) {
   ASSERT_TRUE(desk_test::waitUntil([&] { return ranAfter; }, 3000));
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], "boom");
-  EXPECT_EQ(errors[1], "an exception that is not a std::exception");
+  EXPECT_EQ(errors[1], "int 42");
 }
 
 TEST_F(QtEventLoopTest, WithoutAHandlerAThrowingTaskIsWrittenToTheDebugOutput) {
