@@ -22,11 +22,7 @@ double loadDouble(const std::uint8_t* p) {
   return d;
 }
 
-// Properties of the objects being read, one list per nesting depth, kept across decodes
-// so that each object gets its property vector in one allocation of the exact size.
-thread_local std::vector<Properties> tlPendingProperties;
-
-constexpr std::size_t kKeptPendingCapacity = 1024;
+constexpr std::size_t kFirstPropertyCapacity = 4;
 
 std::string hexByte(std::uint8_t b) {
   char buf[8];
@@ -75,15 +71,6 @@ bool Reader::readText(std::string& out, std::size_t lengthBytes) {
 // Named properties up to the empty name followed by the object-end marker. An empty
 // name followed by any other marker is an ordinary property with an empty name.
 bool Reader::readProperties(Properties& out, std::size_t depth) {
-  Properties& pending = tlPendingProperties[depth];
-  struct Release {
-    Properties& list;
-    ~Release() {
-      list.clear();
-      if (list.capacity() > kKeptPendingCapacity) Properties().swap(list);
-    }
-  } release{pending};
-
   for (;;) {
     const std::size_t at = pos_;
     if (end_ - pos_ < 2) return fail("object without its end marker", at);
@@ -91,13 +78,12 @@ bool Reader::readProperties(Properties& out, std::size_t depth) {
       if (end_ - pos_ < 3) return fail("object without its end marker", at);
       if (bytes_[pos_ + 2] == static_cast<std::uint8_t>(Marker::ObjectEnd)) {
         pos_ += 3;
-        out.reserve(pending.size());
-        for (Property& p : pending) out.push_back(std::move(p));
         return true;
       }
     }
-    // Deeper objects use deeper lists, so this reference stays valid while the value is read.
-    Property& property = pending.emplace_back();
+    // Records are mostly small: start at four rather than growing through one and two.
+    if (out.empty()) out.reserve(kFirstPropertyCapacity);
+    Property& property = out.emplace_back();
     if (!readText(property.key, 2)) return false;
     if (!readValue(property.value, depth + 1)) return false;
   }
@@ -250,12 +236,7 @@ bool Reader::readValue(Value& out, std::size_t depth) {
   return fail("unknown marker " + hexByte(static_cast<std::uint8_t>(marker)), at);
 }
 
-void Reader::preparePendingLists() const {
-  if (tlPendingProperties.size() < limits_.maxDepth + 1) tlPendingProperties.resize(limits_.maxDepth + 1);
-}
-
 Result<Value> Reader::next() {
-  preparePendingLists();
   const std::size_t begin = pos_;
   Value value;
   if (!readValue(value, 1)) {
@@ -271,7 +252,6 @@ Result<Value> Reader::nextWithin(std::size_t length) {
     return makeError("value of " + std::to_string(length) + " bytes exceeds the " + std::to_string(end_ - pos_) +
                          " bytes left",
                      pos_);
-  preparePendingLists();
   const std::size_t savedEnd = end_;
   end_ = pos_ + length;
   Value value;

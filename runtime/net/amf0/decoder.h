@@ -58,7 +58,6 @@ class Reader {
     std::size_t end;  // 0 while the value is still being read
   };
 
-  void preparePendingLists() const;
   // Each reads into a fresh (undefined) value.
   bool readValue(Value& out, std::size_t depth);
   bool readProperties(Properties& out, std::size_t depth);
