@@ -29,7 +29,8 @@ class NetStream {
 
   void play(std::string_view name);
   void publish(std::string_view name, std::string_view type = "live");
-  // Attaching starts sending that source's tags while publishing; null detaches.
+  // Attaching starts sending that source's tags while publishing; null detaches. A
+  // source stays attached until detached or the stream ends, so it must live that long.
   void attachCamera(MediaSource* camera);
   void attachAudio(MediaSource* microphone);
   // Where the tags of a played stream go.
