@@ -1,5 +1,6 @@
-// lumo-service: the local stand-in of the service (web site, gateway, app endpoints, documents)
-// on loopback over TLS. Start-up prints the addresses in use as one JSON line.
+// lumo-service: the local stand-in of the service (web site, gateway, media server with the
+// room application, app endpoints, documents) on loopback over TLS. Start-up prints the
+// addresses in use as one JSON line.
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -23,8 +24,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/runtime/qt_event_loop.h"
 #include "runtime/core/debug_output.h"
+#include "runtime/net/rtmp/media_server.h"
 #include "service/gateway/gateway.h"
+#include "service/media/rtmp_listener.h"
+#include "service/media/room_application.h"
 #include "service/picture_maker.h"
 #include "service/settings.h"
 #include "service/state/seed.h"
@@ -163,19 +168,39 @@ int main(int argc, char** argv) {
   const std::string host = hostForUrl(settings.bindAddress);
   const std::string web = "https://" + host + ":" + std::to_string(*httpsPort);
   site.setBase(web);
+
+  // The media server: RTMPS always, plain RTMP only when the settings allow it.
+  desk::QtEventLoop loop;
+  svc::RoomSettings roomSettings;
+  roomSettings.idleUploadBase = web + "/performer/idle";
+  svc::RoomApplication rooms(loop, **state, roomSettings, log);
+  rt::rtmp::MediaServer mediaServer(loop, rooms);
+  rooms.attach(mediaServer);
+  svc::RtmpListener rtmps(mediaServer, &tls, log);
+  auto rtmpsPort = rtmps.listen(bind, static_cast<quint16>(settings.rtmpsPort));
+  if (!rtmpsPort) return fail(rtmpsPort.error().describe());
+  std::unique_ptr<svc::RtmpListener> rtmp;
+  std::optional<quint16> rtmpPort;
+  if (settings.allowPlainRtmp) {
+    rtmp = std::make_unique<svc::RtmpListener>(mediaServer, nullptr, log);
+    auto port = rtmp->listen(bind, static_cast<quint16>(settings.rtmpPort));
+    if (!port) return fail(port.error().describe());
+    rtmpPort = *port;
+  }
   svc::MediaServerAddress media;
   media.host = host;
-  media.rtmpsPort = settings.rtmpsPort;
-  media.rtmpPort = settings.rtmpPort;
+  media.rtmpsPort = *rtmpsPort;
+  media.rtmpPort = rtmpPort.value_or(0);
   media.allowPlainRtmp = settings.allowPlainRtmp;
+  media.suffixId = roomSettings.suffixId;
   gateway.setMediaServer(media);
 
-  // The media server is not part of this build yet: no RTMP ports are opened.
-  const nlohmann::ordered_json ports{{"https", *httpsPort},
-                                     {"web", web},
-                                     {"gateway", web + "/pelm/gateway"},
-                                     {"rtmps", nullptr},
-                                     {"rtmp", nullptr}};
+  nlohmann::ordered_json ports{{"https", *httpsPort},
+                               {"web", web},
+                               {"gateway", web + "/pelm/gateway"},
+                               {"rtmps", *rtmpsPort},
+                               {"rtmp", nullptr}};
+  if (rtmpPort) ports["rtmp"] = *rtmpPort;
   const std::string portsLine = ports.dump();
   if (cli.isSet(portFileOpt)) {
     QSaveFile out(cli.value(portFileOpt));
@@ -191,6 +216,8 @@ int main(int argc, char** argv) {
     (void)!::read(signalPipe[0], &byte, 1);
     rt::debugOut("shutting down");
     https.close();
+    rtmps.close();
+    if (rtmp) rtmp->close();
     app.quit();
   });
   struct sigaction action {};

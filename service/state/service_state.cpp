@@ -307,6 +307,49 @@ rt::Status ServiceState::setMemberBanned(std::int64_t memberCode, bool banned) {
   return db_->run("UPDATE members SET banned = ? WHERE code = ?", {static_cast<std::int64_t>(banned), memberCode});
 }
 
+rt::Result<std::optional<ServiceState::Charge>> ServiceState::chargeMinute(std::int64_t memberCode,
+                                                                           std::int64_t points) {
+  std::optional<Charge> result;
+  auto s = db_->transaction([&]() -> rt::Status {
+    auto m = member(memberCode);
+    if (!m) return {};
+    Charge charge{false, false, *m};
+    if (m->freeMinutes > 0) {
+      if (auto r = db_->run("UPDATE members SET free_minutes = free_minutes - 1 WHERE code = ?", {memberCode}); !r)
+        return r;
+      charge.charged = true;
+      charge.usedFreeMinute = true;
+      --charge.member.freeMinutes;
+    } else if (m->points >= points) {
+      if (auto r = db_->run("UPDATE members SET points = points - ? WHERE code = ?", {points, memberCode}); !r)
+        return r;
+      charge.charged = true;
+      charge.member.points -= points;
+    }
+    result = charge;
+    return {};
+  });
+  if (!s) return s.error();
+  return result;
+}
+
+rt::Result<bool> ServiceState::transferPoints(std::int64_t memberCode, std::int64_t performerCode,
+                                              std::int64_t points) {
+  bool moved = false;
+  auto s = db_->transaction([&]() -> rt::Status {
+    if (points <= 0 || !performer(performerCode)) return {};
+    if (auto r = db_->run("UPDATE members SET points = points - ? WHERE code = ? AND points >= ?",
+                          {points, memberCode, points});
+        !r)
+      return r;
+    if (db_->changes() != 1) return {};
+    moved = true;
+    return db_->run("UPDATE performers SET points = points + ? WHERE code = ?", {points, performerCode});
+  });
+  if (!s) return s.error();
+  return moved;
+}
+
 rt::Result<int> ServiceState::stampCardState(std::int64_t performerCode, std::int64_t now) {
   auto p = performer(performerCode);
   if (!p) return rt::makeError("unknown performer");

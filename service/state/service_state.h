@@ -49,6 +49,18 @@ class ServiceState {
                                     std::int64_t now);
   rt::Status setMemberBanned(std::int64_t memberCode, bool banned);
 
+  // One minute of a member's stay: a free minute when one is left, else `points`.
+  // Nothing is taken when neither is enough; the member's record after the charge, or
+  // nothing when the member is unknown.
+  struct Charge {
+    bool charged = false;
+    bool usedFreeMinute = false;
+    Member member;
+  };
+  rt::Result<std::optional<Charge>> chargeMinute(std::int64_t memberCode, std::int64_t points);
+  // Moves `points` from the member to the performer; false when the member has too few.
+  rt::Result<bool> transferPoints(std::int64_t memberCode, std::int64_t performerCode, std::int64_t points);
+
   // Stamp card: the state request starts the interval; a stamp is added only once a
   // whole interval (less a small tolerance) has passed since the last one.
   rt::Result<int> stampCardState(std::int64_t performerCode, std::int64_t now);

@@ -1,0 +1,410 @@
+#include "service/media/room_application.h"
+
+#include <cmath>
+
+#include "runtime/net/rtmp/server_connection.h"
+#include "runtime/net/rtmp/server_shared_object.h"
+
+namespace svc {
+
+namespace {
+
+using rt::amf0::Value;
+using rt::rtmp::Arguments;
+using rt::rtmp::ServerConnection;
+
+constexpr std::int64_t kOwnerCode = 16605;
+constexpr int kRolePerformer = 0;
+constexpr int kRoleMember = 1;
+constexpr rt::TimeMs kMinuteMs = 60'000;
+constexpr const char* kSystemColour = "#dd4444";
+constexpr const char* kRefusedTwoShot = "MSG_2SHOT_REFUSED";
+constexpr const char* kTwoShotCancelled = "お誘いはキャンセルされました";
+
+std::optional<std::int64_t> integer(const Value& v) {
+  if (!v.isNumber()) return std::nullopt;
+  const double d = v.asNumber();
+  if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.0e15) return std::nullopt;
+  return static_cast<std::int64_t>(d);
+}
+
+std::string code(std::int64_t n) { return std::to_string(n); }
+
+}  // namespace
+
+RoomApplication::RoomApplication(rt::EventLoop& loop, ServiceState& state, RoomSettings settings, Log log)
+    : loop_(loop), state_(state), settings_(std::move(settings)), log_(std::move(log)) {}
+
+RoomApplication::~RoomApplication() {
+  for (auto& [roomCode, room] : rooms_)
+    for (auto& [id, guest] : room.guests) loop_.cancel(guest.chargeTask);
+}
+
+void RoomApplication::refuse(ServerConnection& client, const char* result, std::string_view why) {
+  log_("room connect refused (" + std::string(result) + "): " + std::string(why));
+  client.reject(Value::object({{"result", Value(result)}}));
+}
+
+void RoomApplication::onConnect(ServerConnection& client) {
+  const Arguments& args = client.connectArgs();
+  if (client.app() != "pelm" + settings_.suffixId) return refuse(client, "ng", "unknown application " + client.app());
+  // owner code, performer code, role, id, password, options
+  if (args.size() < 5 || integer(args[0]) != kOwnerCode || !integer(args[1]) || !integer(args[2]) ||
+      !args[3].isString() || !args[4].isString())
+    return refuse(client, "ng", "connect arguments malformed");
+  const auto role = *integer(args[2]);
+  if (role == kRolePerformer) return connectPerformer(client, args);
+  if (role == kRoleMember) return connectMember(client, args);
+  refuse(client, "ng", "unknown role");
+}
+
+void RoomApplication::connectPerformer(ServerConnection& client, const Arguments& args) {
+  const auto performer = state_.authenticatePerformer(args[3].asString(), args[4].asString());
+  if (!performer) return refuse(client, "ng-user", "performer login failed");
+  if (auto it = rooms_.find(performer->code); it != rooms_.end() && it->second.performer.lock())
+    return refuse(client, "ng-room_already_exists", "the performer's room is open on another connection");
+  const Value& options = args.size() > 5 ? args[5] : Value();
+  Room& room = rooms_[performer->code];
+  room.code = performer->code;
+  room.handle = performer->handle;
+  room.performer = client.weak_from_this();
+  room.stealth = options["isStealth"].asBool(true);
+  seats_[client.id()] = Seat{true, room.code};
+  client.accept();
+  setPerformerStatus(room);
+  client.callClient(
+      "registerUserInfo",
+      Value::object({{"handle", Value(performer->handle)},
+                     {"code", Value(performer->code)},
+                     {"roomCode", Value(room.code)},
+                     {"point", Value(performer->points)},
+                     {"roomUpdateInterval", Value(settings_.roomUpdateIntervalSeconds)},
+                     {"isForceTwoShot", Value(false)},
+                     {"idleImageUploadURL", Value(settings_.idleUploadBase)},
+                     {"idleImageUploadScale", Value(50)},
+                     {"idleImageUploadInterval", Value(60)},
+                     {"enableForceLogoutWithoutPeeping", Value(false)},
+                     {"logoutRedirectURL", Value("")}}));
+}
+
+void RoomApplication::connectMember(ServerConnection& client, const Arguments& args) {
+  const auto member = state_.authenticateMember(args[3].asString(), args[4].asString());
+  if (!member) return refuse(client, "ng-user", "member login failed");
+  if (member->banned) return refuse(client, "ng-login", "member is banned");
+  const bool peeping = args.size() > 5 && args[5]["peeping"].asBool(false);
+  auto it = rooms_.find(*integer(args[1]));
+  if (it == rooms_.end() || !it->second.performer.lock() || it->second.stealth)
+    return refuse(client, "ng-offline", "the room is not on air");
+  Room& room = it->second;
+  if (room.twoShotMember && !peeping) return refuse(client, "ng-shotchat", "the performer is in a two-shot");
+  if (guestByCode(room, member->code)) return refuse(client, "ng-user_already_exists", "member already in the room");
+  if (room.guests.size() >= settings_.maxMembers) return refuse(client, "ng-maxlogin", "room full");
+  const std::int64_t rate = peeping ? settings_.peepPointsPerMinute : settings_.chatPointsPerMinute;
+  if (member->freeMinutes <= 0 && member->points < rate) return refuse(client, "ng-point", "not enough points");
+
+  Guest& guest = room.guests[client.id()];
+  guest.connection = client.weak_from_this();
+  guest.code = member->code;
+  guest.handle = member->handle;
+  guest.peeping = peeping;
+  guest.sequence = room.nextSequence++;
+  seats_[client.id()] = Seat{false, room.code};
+  client.accept();
+  Value record = Value::object({{"handle", Value(member->handle)},
+                                {"code", Value(member->code)},
+                                {"roomCode", Value(room.code)},
+                                {"point", Value(member->points)},
+                                {"freeTime", Value(member->freeMinutes)},
+                                {"isPeepingLogin", Value(peeping)},
+                                {"loginCode", Value("No." + code(guest.sequence))}});
+  const std::int64_t chipPoints[] = {100, 300, 500};
+  const char* chipMessages[] = {"ありがとう！", "応援しています！", "大好きです！"};
+  for (int i = 0; i < 3; ++i) {
+    record.set("flashChipPoint" + std::to_string(i + 1), Value(chipPoints[i]));
+    record.set("flashChipMessage" + std::to_string(i + 1), Value(chipMessages[i]));
+  }
+  client.callClient("registerUserInfo", record);
+  if (auto* so = roomObject(room))
+    so->send("writeLogin", rt::rtmp::args("SYSTEM", guest.code, guest.handle, peeping ? "のぞき" : "チャット",
+                                          kSystemColour, 0));
+  scheduleCharge(room, guest);
+  setPerformerStatus(room);
+  sendMemberList(room);
+}
+
+bool RoomApplication::allowPublish(ServerConnection& client, const std::string& name) {
+  const auto seat = seats_.find(client.id());
+  if (seat == seats_.end()) return false;
+  auto room = rooms_.find(seat->second.roomCode);
+  if (room == rooms_.end()) return false;
+  // The performer publishes her room; a member only his own code, during his two-shot.
+  if (seat->second.performer) return name == code(room->second.code);
+  const auto guest = room->second.guests.find(client.id());
+  return guest != room->second.guests.end() && room->second.twoShotMember == guest->second.code &&
+         name == code(guest->second.code);
+}
+
+void RoomApplication::onCall(ServerConnection& client, const std::string& name, double, const Arguments& args) {
+  const auto seat = seats_.find(client.id());
+  if (seat == seats_.end()) return;
+  auto room = rooms_.find(seat->second.roomCode);
+  if (room == rooms_.end()) return;
+  for (const auto& a : args)
+    if (a.isString() && a.text().size() > settings_.maxTextBytes)
+      return log_("room call " + name + " refused: text too long");
+  if (seat->second.performer) return performerCall(room->second, client, name, args);
+  auto guest = room->second.guests.find(client.id());
+  if (guest != room->second.guests.end()) memberCall(room->second, guest->second, client, name, args);
+}
+
+void RoomApplication::performerCall(Room& room, ServerConnection& client, const std::string& name,
+                                    const Arguments& args) {
+  if (name == "changeStealth") {
+    room.stealth = !args.empty() && args[0].asBool(true);
+    setPerformerStatus(room);
+  } else if (name == "updateMemberList") {
+    sendMemberList(room);
+  } else if (name == "updateRoom") {
+    // The keep-alive: nothing to answer.
+  } else if (name == "accept2shot") {
+    const auto memberCode = args.empty() ? std::nullopt : integer(args[0]);
+    Guest* guest = memberCode ? guestByCode(room, *memberCode) : nullptr;
+    if (!guest || guest->peeping || room.twoShotMember) return log_("accept2shot refused: no such waiting member");
+    room.twoShotMember = guest->code;
+    const auto member = state_.member(guest->code);
+    const std::int64_t points = member ? member->points : 0;
+    const std::int64_t minutes = points / settings_.twoShotPointsPerMinute;
+    if (auto c = guest->connection.lock())
+      c->callClient("establish2shot", "2ショットチャットが始まりました", false, room.code, minutes, 0, points);
+    const auto performer = state_.performer(room.code);
+    client.callClient("establish2shot", "2ショットチャットが始まりました", false, guest->code, minutes,
+                      performer ? performer->points : 0);
+    // Everyone else who is not peeping leaves the room: the performer went to a two-shot.
+    std::vector<std::uint64_t> others;
+    for (const auto& [id, g] : room.guests)
+      if (g.code != guest->code && !g.peeping) others.push_back(id);
+    for (auto id : others) sendOut(room, id, LogoutStatus::ShotOut);
+    setPerformerStatus(room);
+  } else if (name == "reject2shot") {
+    const auto memberCode = args.empty() ? std::nullopt : integer(args[0]);
+    if (Guest* guest = memberCode ? guestByCode(room, *memberCode) : nullptr)
+      if (auto c = guest->connection.lock()) c->callClient("message", kRefusedTwoShot);
+  } else if (name == "destory2shot") {
+    endTwoShot(room);
+  } else if (name == "uptime2shot") {
+    if (!room.twoShotMember) return;
+    const auto member = state_.member(*room.twoShotMember);
+    const auto performer = state_.performer(room.code);
+    if (Guest* guest = guestByCode(room, *room.twoShotMember))
+      if (auto c = guest->connection.lock()) c->callClient("uptime2shot", 1, member ? member->points : 0);
+    client.callClient("uptime2shot", 1, performer ? performer->points : 0);
+  } else if (name == "logout") {
+    client.close();
+  } else {
+    log_("room call from a performer ignored: " + name);
+  }
+}
+
+void RoomApplication::memberCall(Room& room, Guest& guest, ServerConnection& client, const std::string& name,
+                                 const Arguments& args) {
+  if (name == "write") {
+    // Lines reach the room through the shared object; the connection copy is only checked.
+  } else if (name == "whisper") {
+    if (args.size() < 3 || !args[0].isString() || !args[1].isString() || !args[2].isString()) return;
+    const std::string key = guest.peeping ? code(guest.code) + "_" + std::to_string(guest.sequence) : code(guest.code);
+    if (auto p = performerOf(room)) p->callClient("whisper", key, args[0].text(), args[1].text(), args[2].text());
+    client.callClient("whisper", args[0].text(), args[1].text(), args[2].text());
+  } else if (name == "ask2shot") {
+    if (guest.peeping || room.twoShotMember) return client.callClient("message", kRefusedTwoShot);
+    if (auto p = performerOf(room)) p->callClient("ask2shot", guest.code, guest.handle, true);
+  } else if (name == "cancel2shot") {
+    if (auto p = performerOf(room)) p->callClient("message", guest.handle + "さんの" + kTwoShotCancelled);
+  } else if (name == "changeChatStatus") {
+    if (!guest.peeping) return;
+    const auto member = state_.member(guest.code);
+    guest.peeping = false;
+    client.callClient("changePeepingToChat", Value::object({{"point", Value(member ? member->points : 0)},
+                                                            {"freeTime", Value(member ? member->freeMinutes : 0)}}));
+    sendMemberList(room);
+  } else if (name == "reloadPoint") {
+    if (const auto member = state_.member(guest.code)) {
+      if (member->freeMinutes > 0) {
+        client.callClient("updatePointFreeTime", member->points, member->freeMinutes);
+      } else {
+        client.callClient("updatePoint", member->points);
+      }
+    }
+  } else if (name == "transChipPoint") {
+    const auto points = args.size() >= 3 ? integer(args[2]) : std::nullopt;
+    const std::string message = args.size() >= 4 ? args[3].asString() : std::string();
+    if (!points || *points <= 0) return;
+    auto moved = state_.transferPoints(guest.code, room.code, *points);
+    if (!moved || !*moved) return client.callClient("message", "ポイントが足りません");
+    if (const auto member = state_.member(guest.code)) client.callClient("updatePoint", member->points);
+    if (auto p = performerOf(room))
+      if (const auto performer = state_.performer(room.code)) p->callClient("updatePoint", performer->points);
+    if (auto* so = roomObject(room)) so->send("writeGiriNew", rt::rtmp::args(guest.handle + "さん: " + message, "0"));
+  } else if (name == "logout") {
+    client.close();
+  } else {
+    log_("room call from a member ignored: " + name);
+  }
+}
+
+void RoomApplication::scheduleCharge(Room& room, Guest& guest) {
+  const std::int64_t roomCode = room.code;
+  const auto id = guest.connection.lock() ? guest.connection.lock()->id() : 0;
+  guest.chargeTask = loop_.callAfter(kMinuteMs, [this, roomCode, id] { chargeMinute(roomCode, id); });
+}
+
+std::int64_t RoomApplication::rateFor(const Room& room, const Guest& guest) const {
+  if (room.twoShotMember == guest.code) return settings_.twoShotPointsPerMinute;
+  return guest.peeping ? settings_.peepPointsPerMinute : settings_.chatPointsPerMinute;
+}
+
+void RoomApplication::chargeMinute(std::int64_t roomCode, std::uint64_t connectionId) {
+  auto room = rooms_.find(roomCode);
+  if (room == rooms_.end()) return;
+  auto guest = room->second.guests.find(connectionId);
+  if (guest == room->second.guests.end()) return;
+  guest->second.chargeTask = 0;
+  auto charge = state_.chargeMinute(guest->second.code, rateFor(room->second, guest->second));
+  if (!charge || !*charge) return log_("charging failed; the member stays without charge");
+  auto connection = guest->second.connection.lock();
+  if (!(*charge)->charged) return sendOut(room->second, connectionId, LogoutStatus::PointOver);
+  const Member& m = (*charge)->member;
+  if (connection) {
+    if ((*charge)->usedFreeMinute) {
+      connection->callClient("updatePointFreeTime", m.points, m.freeMinutes);
+    } else {
+      connection->callClient("updatePoint", m.points);
+    }
+  }
+  scheduleCharge(room->second, guest->second);
+}
+
+void RoomApplication::sendOut(Room& room, std::uint64_t connectionId, LogoutStatus status) {
+  auto guest = room.guests.find(connectionId);
+  if (guest == room.guests.end()) return;
+  auto connection = guest->second.connection.lock();
+  if (connection) connection->callClient("getout", "", "", static_cast<int>(status));
+  leave(room, connectionId);
+  if (connection) connection->close();
+}
+
+void RoomApplication::leave(Room& room, std::uint64_t connectionId) {
+  auto guest = room.guests.find(connectionId);
+  if (guest == room.guests.end()) return;
+  loop_.cancel(guest->second.chargeTask);
+  const std::int64_t memberCode = guest->second.code;
+  const std::string handle = guest->second.handle;
+  room.guests.erase(guest);
+  seats_.erase(connectionId);
+  if (auto* so = roomObject(room)) so->send("writeLogout", rt::rtmp::args("SYSTEM", memberCode, handle, kSystemColour, 0));
+  if (room.twoShotMember == memberCode) endTwoShot(room);
+  setPerformerStatus(room);
+  sendMemberList(room);
+}
+
+void RoomApplication::endTwoShot(Room& room) {
+  if (!room.twoShotMember) return;
+  const std::int64_t memberCode = *room.twoShotMember;
+  room.twoShotMember.reset();
+  if (Guest* guest = guestByCode(room, memberCode))
+    if (auto c = guest->connection.lock()) c->callClient("destory2shot", 0);
+  if (auto p = performerOf(room)) p->callClient("destory2shot", 0);
+  setPerformerStatus(room);
+}
+
+void RoomApplication::sendMemberList(Room& room) {
+  auto performer = performerOf(room);
+  if (!performer) return;
+  Value list = Value::object();
+  int peepers = 0;
+  for (const auto& [id, guest] : room.guests) {
+    if (guest.peeping) ++peepers;
+    list.set(code(guest.code), Value(guest.handle));
+  }
+  performer->callClient("updateMemberList", list, peepers);
+  performer->callClient("updatePeeperCount", peepers);
+}
+
+void RoomApplication::setPerformerStatus(Room& room) {
+  PerformerStatus status = PerformerStatus::Offline;
+  if (performerOf(room) && !room.stealth) {
+    status = room.twoShotMember ? PerformerStatus::Shot
+             : room.guests.empty() ? PerformerStatus::Idle
+                                   : PerformerStatus::Chat;
+  }
+  const auto performer = state_.performer(room.code);
+  if (auto s = state_.setPerformerWork(room.code, status, performer && performer->waiting); !s)
+    log_("performer status not stored: " + s.error().describe());
+}
+
+rt::rtmp::ServerSharedObject* RoomApplication::roomObject(const Room& room) {
+  return server_ ? server_->sharedObject("pelm" + settings_.suffixId, code(room.code), true) : nullptr;
+}
+
+RoomApplication::Guest* RoomApplication::guestByCode(Room& room, std::int64_t memberCode, std::uint64_t* connectionId) {
+  for (auto& [id, guest] : room.guests)
+    if (guest.code == memberCode) {
+      if (connectionId) *connectionId = id;
+      return &guest;
+    }
+  return nullptr;
+}
+
+void RoomApplication::onDisconnect(ServerConnection& client) {
+  const auto seat = seats_.find(client.id());
+  if (seat == seats_.end()) return;
+  auto room = rooms_.find(seat->second.roomCode);
+  if (room == rooms_.end()) {
+    seats_.erase(seat);
+    return;
+  }
+  if (!seat->second.performer) {
+    leave(room->second, client.id());
+    return;
+  }
+  seats_.erase(seat);
+  // The performer left: her members' stay ends with her room.
+  room->second.performer.reset();
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, guest] : room->second.guests) ids.push_back(id);
+  for (auto id : ids) sendOut(room->second, id, LogoutStatus::Normal);
+  setPerformerStatus(room->second);
+  rooms_.erase(room);
+}
+
+bool RoomApplication::sendSystemMessage(std::int64_t roomCode, const std::string& text) {
+  auto room = rooms_.find(roomCode);
+  if (room == rooms_.end() || text.empty() || text.size() > settings_.maxTextBytes) return false;
+  auto* so = roomObject(room->second);
+  if (!so) return false;
+  so->send("write", rt::rtmp::args("事務局", text, kSystemColour, 0));
+  so->send("writeSup", rt::rtmp::args("事務局", text, kSystemColour, 0, 16));
+  return true;
+}
+
+bool RoomApplication::banMember(std::int64_t memberCode) {
+  if (auto s = state_.setMemberBanned(memberCode, true); !s) return false;
+  bool found = false;
+  for (auto& [roomCode, room] : rooms_) {
+    std::uint64_t id = 0;
+    if (guestByCode(room, memberCode, &id)) {
+      sendOut(room, id, LogoutStatus::Ban);
+      found = true;
+    }
+  }
+  return found || state_.member(memberCode).has_value();
+}
+
+bool RoomApplication::endRoom(std::int64_t roomCode) {
+  auto room = rooms_.find(roomCode);
+  if (room == rooms_.end()) return false;
+  // Every client of the room logs out with the administrator's status.
+  if (auto* so = roomObject(room->second)) so->send("adminGetout", {});
+  return true;
+}
+
+}  // namespace svc

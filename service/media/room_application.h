@@ -1,0 +1,110 @@
+#pragma once
+// The media server's room application: who may connect to "/pelm" + suffix and with
+// which refusal code, the registration record, the calls between a performer and her
+// members, the per-minute point charging and the administrator's ends. Runs on the
+// engine's server role and an event loop; no sockets here.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/event_loop.h"
+#include "runtime/net/rtmp/media_server.h"
+#include "service/state/service_state.h"
+
+namespace svc {
+
+struct RoomSettings {
+  std::string suffixId;        // the application is "pelm" + suffixId
+  std::string idleUploadBase;  // base address of the idle snapshot upload
+  int roomUpdateIntervalSeconds = 60;
+  std::int64_t chatPointsPerMinute = 60;
+  std::int64_t peepPointsPerMinute = 30;
+  std::int64_t twoShotPointsPerMinute = 100;
+  std::size_t maxMembers = 20;
+  std::size_t maxTextBytes = 1000;
+};
+
+// Logout and getout status codes on the wire.
+enum class LogoutStatus : int { Normal = 1, PointOver = 2, Ban = 5, ShotOut = 6, AdminOut = 10 };
+
+class RoomApplication final : public rt::rtmp::ServerApplication {
+ public:
+  using Log = std::function<void(std::string_view)>;
+
+  RoomApplication(rt::EventLoop& loop, ServiceState& state, RoomSettings settings, Log log);
+  ~RoomApplication() override;
+  // The server whose shared objects the rooms use; set once, before any connection.
+  void attach(rt::rtmp::MediaServer& server) { server_ = &server; }
+
+  void onConnect(rt::rtmp::ServerConnection& client) override;
+  void onCall(rt::rtmp::ServerConnection& client, const std::string& name, double transactionId,
+              const rt::rtmp::Arguments& args) override;
+  void onDisconnect(rt::rtmp::ServerConnection& client) override;
+  bool allowPublish(rt::rtmp::ServerConnection& client, const std::string& name) override;
+
+  // The administrator's ends; false when there is no such room or member in a room.
+  bool sendSystemMessage(std::int64_t roomCode, const std::string& text);
+  bool banMember(std::int64_t memberCode);
+  bool endRoom(std::int64_t roomCode);
+
+  std::size_t roomCount() const { return rooms_.size(); }
+
+ private:
+  struct Guest {
+    std::weak_ptr<rt::rtmp::ServerConnection> connection;
+    std::int64_t code = 0;
+    std::string handle;
+    bool peeping = false;
+    int sequence = 0;
+    rt::TaskId chargeTask = 0;
+  };
+  struct Room {
+    std::int64_t code = 0;
+    std::string handle;
+    std::weak_ptr<rt::rtmp::ServerConnection> performer;
+    bool stealth = true;
+    std::map<std::uint64_t, Guest> guests;  // by connection id
+    std::optional<std::int64_t> twoShotMember;
+    int nextSequence = 1;
+  };
+  struct Seat {
+    bool performer = false;
+    std::int64_t roomCode = 0;
+  };
+
+  void connectPerformer(rt::rtmp::ServerConnection& client, const rt::rtmp::Arguments& args);
+  void connectMember(rt::rtmp::ServerConnection& client, const rt::rtmp::Arguments& args);
+  void refuse(rt::rtmp::ServerConnection& client, const char* code, std::string_view why);
+
+  void performerCall(Room& room, rt::rtmp::ServerConnection& client, const std::string& name,
+                     const rt::rtmp::Arguments& args);
+  void memberCall(Room& room, Guest& guest, rt::rtmp::ServerConnection& client, const std::string& name,
+                  const rt::rtmp::Arguments& args);
+
+  void scheduleCharge(Room& room, Guest& guest);
+  void chargeMinute(std::int64_t roomCode, std::uint64_t connectionId);
+  void sendOut(Room& room, std::uint64_t connectionId, LogoutStatus status);
+  void leave(Room& room, std::uint64_t connectionId);
+  void endTwoShot(Room& room);
+  void sendMemberList(Room& room);
+  void setPerformerStatus(Room& room);
+  rt::rtmp::ServerSharedObject* roomObject(const Room& room);
+  Guest* guestByCode(Room& room, std::int64_t memberCode, std::uint64_t* connectionId = nullptr);
+  std::shared_ptr<rt::rtmp::ServerConnection> performerOf(const Room& room) const { return room.performer.lock(); }
+  std::int64_t rateFor(const Room& room, const Guest& guest) const;
+
+  rt::EventLoop& loop_;
+  ServiceState& state_;
+  RoomSettings settings_;
+  Log log_;
+  rt::rtmp::MediaServer* server_ = nullptr;
+  std::map<std::int64_t, Room> rooms_;
+  std::map<std::uint64_t, Seat> seats_;  // by connection id
+};
+
+}  // namespace svc

@@ -1,0 +1,338 @@
+// The room application behind the engine's server role, driven by the engine's own client
+// over an in-memory network on a virtual clock.
+
+#include "service/media/room_application.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/core/virtual_loop.h"
+#include "runtime/net/rtmp/net_connection.h"
+#include "runtime/net/rtmp/shared_object.h"
+#include "service/state/seed.h"
+#include "temp_dir.h"
+#include "tests/unit/rtmp/loopback_network.h"
+
+namespace {
+
+using rt::amf0::Value;
+using rt::rtmp::Arguments;
+
+constexpr const char* kSeed = R"({
+  "performers": [{"code": 101, "id": "hana", "password": "hana-pass", "handle": "はな", "status": 0},
+                 {"code": 102, "id": "yuki", "password": "yuki-pass", "handle": "ゆき", "status": 0}],
+  "members": [{"code": 2001, "id": "taro", "password": "taro-pass", "handle": "たろう", "points": 1000},
+              {"code": 2002, "id": "jiro", "password": "jiro-pass", "handle": "じろう", "points": 70},
+              {"code": 2003, "id": "saburo", "password": "saburo-pass", "handle": "さぶろう", "points": 0},
+              {"code": 2004, "id": "shiro", "password": "shiro-pass", "handle": "しろう", "points": 0, "freeMinutes": 1}]
+})";
+
+const char* kCallbacks[] = {"registerUserInfo", "whisper", "getout", "establish2shot", "destory2shot", "updatePoint",
+                            "updatePointFreeTime", "ask2shot", "message", "updateMemberList", "changePeepingToChat",
+                            "uptime2shot", "updatePeeperCount"};
+const char* kRoomMessages[] = {"writeSup", "writeLogin", "writeLogout", "adminGetout", "write", "writeGiriNew"};
+
+struct Peer {
+  std::unique_ptr<rt::rtmp::NetConnection> connection;
+  rt::rtmp::SharedObject* room = nullptr;
+  std::vector<std::pair<std::string, Arguments>> calls;     // on the connection
+  std::vector<std::pair<std::string, Arguments>> messages;  // on the room's shared object
+  std::vector<rt::rtmp::NetStatus> statuses;
+
+  const Arguments* last(const std::string& name) const {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+      if (it->first == name) return &it->second;
+    return nullptr;
+  }
+  std::size_t count(const std::string& name) const {
+    std::size_t n = 0;
+    for (const auto& c : calls) n += c.first == name;
+    return n;
+  }
+  const Arguments* lastMessage(const std::string& name) const {
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+      if (it->first == name) return &it->second;
+    return nullptr;
+  }
+  std::string refusal() const {
+    for (const auto& s : statuses)
+      if (s.code == "NetConnection.Connect.Rejected") return s.application()["result"].asString();
+    return {};
+  }
+  bool has(const std::string& code) const {
+    for (const auto& s : statuses)
+      if (s.code == code) return true;
+    return false;
+  }
+};
+
+class RoomApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = svc::ServiceState::open(dir_.path() + "/s.sqlite", svc::PasswordHasher(svc::PasswordHasher::Cost::Minimum));
+    ASSERT_TRUE(opened);
+    state_ = std::move(*opened);
+    ASSERT_TRUE(state_->seed(*svc::parseSeed(kSeed)));
+    svc::RoomSettings settings;
+    settings.idleUploadBase = "https://127.0.0.1:8443/performer/idle";
+    settings.maxMembers = 3;
+    rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, settings, [this](std::string_view line) {
+      logged_.emplace_back(line);
+    });
+    server_ = std::make_unique<rt::rtmp::MediaServer>(loop_, *rooms_);
+    rooms_->attach(*server_);
+    network_ = std::make_unique<rtmp_test::LoopbackNetwork>(loop_, *server_);
+  }
+  void TearDown() override {
+    peers_.clear();
+    loop_.runPending();
+  }
+
+  Peer& connect(Arguments args) {
+    auto peer = std::make_unique<Peer>();
+    Peer* p = peer.get();
+    p->connection = std::make_unique<rt::rtmp::NetConnection>(loop_, *network_);
+    p->connection->onStatus = [p](const rt::rtmp::NetStatus& s) { p->statuses.push_back(s); };
+    for (const char* name : kCallbacks)
+      p->connection->client().on(name, [p, name](const Arguments& a) { p->calls.emplace_back(name, a); });
+    // Like the app: join the room's shared object once registered.
+    p->connection->client().on("registerUserInfo", [this, p](const Arguments& a) {
+      p->calls.emplace_back("registerUserInfo", a);
+      p->room = p->connection->sharedObject(std::to_string(a[0]["roomCode"].asInt()));
+      for (const char* name : kRoomMessages)
+        p->room->client().on(name, [p, name](const Arguments& m) { p->messages.emplace_back(name, m); });
+      p->room->connect();
+    });
+    EXPECT_TRUE(p->connection->connect("rtmp://127.0.0.1/pelm", std::move(args)));
+    loop_.runPending();
+    peers_.push_back(std::move(peer));
+    return *p;
+  }
+  Peer& performer(const char* id = "hana", const char* pass = "hana-pass", bool visible = true) {
+    Peer& p = connect(rt::rtmp::args(16605, 0, 0, id, pass,
+                                     Value::ecmaArray({{"FCS", Value("127.0.0.1")}, {"suffixId", Value("")},
+                                                       {"is_smartphone", Value(true)}, {"isStealth", Value(true)},
+                                                       {"isSendMail", Value(false)}})));
+    if (visible && p.last("registerUserInfo")) {
+      p.connection->call("changeStealth", {}, false);
+      loop_.runPending();
+    }
+    return p;
+  }
+  Peer& member(const char* id, const char* pass, int performerCode = 101, bool peeping = false) {
+    return connect(rt::rtmp::args(16605, performerCode, 1, id, pass,
+                                  Value::object({{"peeping", Value(peeping)}, {"FCS", Value("127.0.0.1")},
+                                                 {"suffixId", Value("")}, {"is_smartphone", Value(true)},
+                                                 {"hascamera", Value(true)}})));
+  }
+
+  service_test::TempDir dir_;
+  rt::VirtualLoop loop_;
+  std::unique_ptr<svc::ServiceState> state_;
+  std::unique_ptr<svc::RoomApplication> rooms_;
+  std::unique_ptr<rt::rtmp::MediaServer> server_;
+  std::unique_ptr<rtmp_test::LoopbackNetwork> network_;
+  std::vector<std::unique_ptr<Peer>> peers_;
+  std::vector<std::string> logged_;
+};
+
+TEST_F(RoomApplicationTest, RegistrationRecordsCarryEveryFieldEachRoleReads) {
+  Peer& hana = performer();
+  ASSERT_TRUE(hana.has("NetConnection.Connect.Success"));
+  const Value& p = (*hana.last("registerUserInfo"))[0];
+  EXPECT_EQ(p["handle"].asString(), "はな");
+  EXPECT_EQ(p["code"].asInt(), 101);
+  EXPECT_EQ(p["roomCode"].asInt(), 101);  // also her stream's name, which members play
+  EXPECT_TRUE(p["point"].isNumber());
+  EXPECT_EQ(p["roomUpdateInterval"].asInt(), 60);
+  EXPECT_TRUE(p["isForceTwoShot"].isBoolean());
+  EXPECT_EQ(p["idleImageUploadURL"].asString(), "https://127.0.0.1:8443/performer/idle");
+  EXPECT_EQ(p["idleImageUploadScale"].asInt(), 50);
+  EXPECT_GT(p["idleImageUploadInterval"].asInt(), 0);
+  EXPECT_TRUE(p["enableForceLogoutWithoutPeeping"].isBoolean());
+  EXPECT_TRUE(p["logoutRedirectURL"].isString());
+  EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Idle);
+
+  Peer& taro = member("taro", "taro-pass");
+  const Value& m = (*taro.last("registerUserInfo"))[0];
+  EXPECT_EQ(m["handle"].asString(), "たろう");
+  EXPECT_EQ(m["code"].asInt(), 2001);
+  EXPECT_EQ(m["roomCode"].asInt(), 101);
+  EXPECT_EQ(m["point"].asInt(), 1000);
+  EXPECT_EQ(m["freeTime"].asInt(), 0);
+  EXPECT_FALSE(m["isPeepingLogin"].asBool(true));
+  EXPECT_FALSE(m["loginCode"].asString().empty());
+  for (const char* field : {"flashChipPoint1", "flashChipPoint2", "flashChipPoint3"}) EXPECT_GT(m[field].asInt(), 0);
+  for (const char* field : {"flashChipMessage1", "flashChipMessage2", "flashChipMessage3"})
+    EXPECT_FALSE(m[field].asString().empty());
+  EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Chat);
+  // The performer hears of the member, and the room of his entry.
+  ASSERT_NE(hana.last("updateMemberList"), nullptr);
+  EXPECT_EQ((*hana.last("updateMemberList"))[0]["2001"].asString(), "たろう");
+  ASSERT_NE(hana.lastMessage("writeLogin"), nullptr);
+  EXPECT_EQ((*hana.lastMessage("writeLogin"))[1].asInt(), 2001);
+}
+
+TEST_F(RoomApplicationTest, RefusalCodesPerSituation) {
+  EXPECT_EQ(member("taro", "taro-pass").refusal(), "ng-offline");  // no performer yet
+  performer("hana", "hana-pass", false);
+  EXPECT_EQ(member("taro", "taro-pass").refusal(), "ng-offline");  // on a break: hidden
+  EXPECT_EQ(performer("hana", "wrong").refusal(), "ng-user");
+  EXPECT_EQ(performer("hana", "hana-pass").refusal(), "ng-room_already_exists");
+  EXPECT_EQ(performer("yuki", "yuki-pass").refusal(), "");
+}
+
+TEST_F(RoomApplicationTest, MemberRefusals) {
+  performer();
+  EXPECT_EQ(member("taro", "wrong").refusal(), "ng-user");
+  EXPECT_EQ(member("saburo", "saburo-pass").refusal(), "ng-point");
+  EXPECT_EQ(member("shiro", "shiro-pass").refusal(), "");  // a free minute is enough
+  EXPECT_EQ(member("taro", "taro-pass").refusal(), "");
+  EXPECT_EQ(member("taro", "taro-pass").refusal(), "ng-user_already_exists");
+  EXPECT_EQ(member("jiro", "jiro-pass").refusal(), "");
+  ASSERT_TRUE(state_->createMember("goro", "ごろう", "goro-pass"));
+  EXPECT_EQ(member("goro", "goro-pass").refusal(), "ng-maxlogin");  // three is the limit here
+  ASSERT_TRUE(state_->setMemberBanned(2003, true));
+  EXPECT_EQ(member("saburo", "saburo-pass").refusal(), "ng-login");
+  EXPECT_EQ(connect(rt::rtmp::args(1, 101, 1, "taro", "taro-pass")).refusal(), "ng");
+}
+
+TEST_F(RoomApplicationTest, ChatLinesWhispersAndATwoShot) {
+  Peer& hana = performer();
+  Peer& taro = member("taro", "taro-pass");
+  Peer& jiro = member("jiro", "jiro-pass");
+  ASSERT_TRUE(taro.room && hana.room && jiro.room);
+
+  // A chat line goes to every client of the room through the shared object.
+  taro.room->send("writeSup", "たろう", "こんにちは", "#009F9F", 0, 16);
+  loop_.runPending();
+  for (Peer* p : {&hana, &taro, &jiro}) {
+    ASSERT_NE(p->lastMessage("writeSup"), nullptr);
+    EXPECT_EQ((*p->lastMessage("writeSup"))[1].asString(), "こんにちは");
+  }
+
+  // A whisper reaches only the performer, keyed by the member code, and its sender.
+  taro.connection->call("whisper", {}, "たろう(非公開)", "ないしょ", "#009F9F", 101);
+  loop_.runPending();
+  ASSERT_NE(hana.last("whisper"), nullptr);
+  EXPECT_EQ((*hana.last("whisper"))[0].asString(), "2001");
+  EXPECT_EQ((*hana.last("whisper"))[2].asString(), "ないしょ");
+  EXPECT_NE(taro.last("whisper"), nullptr);
+  EXPECT_EQ(jiro.last("whisper"), nullptr);
+
+  // Two-shot: request, acceptance, the others sent out, the end.
+  taro.connection->call("ask2shot", {}, true);
+  loop_.runPending();
+  ASSERT_NE(hana.last("ask2shot"), nullptr);
+  EXPECT_EQ((*hana.last("ask2shot"))[0].asInt(), 2001);
+  hana.connection->call("accept2shot", {}, 2001, false);
+  loop_.runPending();
+  ASSERT_NE(taro.last("establish2shot"), nullptr);
+  ASSERT_EQ(taro.last("establish2shot")->size(), 6u);
+  EXPECT_EQ((*taro.last("establish2shot"))[5].asInt(), 1000);  // the sixth value: his points
+  ASSERT_NE(hana.last("establish2shot"), nullptr);
+  EXPECT_EQ((*hana.last("establish2shot"))[2].asInt(), 2001);
+  ASSERT_NE(jiro.last("getout"), nullptr);
+  EXPECT_EQ((*jiro.last("getout"))[2].asInt(), 6);  // SHOT_OUT
+  EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Shot);
+  EXPECT_EQ(member("jiro", "jiro-pass").refusal(), "ng-shotchat");
+
+  hana.connection->call("destory2shot", {});
+  loop_.runPending();
+  EXPECT_NE(taro.last("destory2shot"), nullptr);
+  EXPECT_NE(hana.last("destory2shot"), nullptr);
+  EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Chat);
+
+  // A refused request is told to the member with the message id his app waits for.
+  taro.connection->call("ask2shot", {}, true);
+  hana.connection->call("reject2shot", {}, 2001);
+  loop_.runPending();
+  ASSERT_NE(taro.last("message"), nullptr);
+  EXPECT_EQ((*taro.last("message"))[0].asString(), "MSG_2SHOT_REFUSED");
+}
+
+TEST_F(RoomApplicationTest, PointsRunningOutEndTheStayWithPointOver) {
+  performer();
+  Peer& jiro = member("jiro", "jiro-pass");  // 70 points, 60 a minute
+  loop_.advance(60'000);
+  ASSERT_NE(jiro.last("updatePoint"), nullptr);
+  EXPECT_EQ((*jiro.last("updatePoint"))[0].asInt(), 10);
+  EXPECT_EQ(jiro.last("getout"), nullptr);
+  loop_.advance(60'000);
+  ASSERT_NE(jiro.last("getout"), nullptr);
+  EXPECT_EQ((*jiro.last("getout"))[2].asInt(), 2);  // POINT_OVER
+  loop_.runPending();
+  EXPECT_TRUE(jiro.has("NetConnection.Connect.Closed"));
+  EXPECT_EQ(state_->member(2002)->points, 10);
+
+  // A free minute is used first and reported with the minutes left.
+  Peer& shiro = member("shiro", "shiro-pass");
+  loop_.advance(60'000);
+  ASSERT_NE(shiro.last("updatePointFreeTime"), nullptr);
+  loop_.advance(60'000);
+  ASSERT_NE(shiro.last("getout"), nullptr);
+  EXPECT_EQ((*shiro.last("getout"))[2].asInt(), 2);
+}
+
+TEST_F(RoomApplicationTest, ReloadPointAndPresents) {
+  Peer& hana = performer();
+  Peer& taro = member("taro", "taro-pass");
+  taro.connection->call("transChipPoint", {}, 101, 2001, 300, "応援しています！");
+  loop_.runPending();
+  EXPECT_EQ(state_->member(2001)->points, 700);
+  EXPECT_EQ(state_->performer(101)->points, 300);
+  EXPECT_EQ((*taro.last("updatePoint"))[0].asInt(), 700);
+  EXPECT_EQ((*hana.last("updatePoint"))[0].asInt(), 300);
+  ASSERT_NE(hana.lastMessage("writeGiriNew"), nullptr);
+  taro.connection->call("transChipPoint", {}, 101, 2001, 5000, "多すぎ");
+  taro.connection->call("reloadPoint", {}, 101, 2001);
+  loop_.runPending();
+  EXPECT_EQ(state_->member(2001)->points, 700);
+  EXPECT_EQ((*taro.last("updatePoint"))[0].asInt(), 700);
+}
+
+TEST_F(RoomApplicationTest, AdministratorEnds) {
+  Peer& hana = performer();
+  Peer& taro = member("taro", "taro-pass");
+  Peer& jiro = member("jiro", "jiro-pass");
+  EXPECT_TRUE(rooms_->sendSystemMessage(101, "まもなくメンテナンスです"));
+  loop_.runPending();
+  ASSERT_NE(taro.lastMessage("writeSup"), nullptr);
+  EXPECT_EQ((*taro.lastMessage("writeSup"))[0].asString(), "事務局");
+
+  EXPECT_TRUE(rooms_->banMember(2002));
+  loop_.runPending();
+  ASSERT_NE(jiro.last("getout"), nullptr);
+  EXPECT_EQ((*jiro.last("getout"))[2].asInt(), 5);  // BAN
+  EXPECT_TRUE(state_->member(2002)->banned);
+
+  EXPECT_TRUE(rooms_->endRoom(101));
+  loop_.runPending();
+  EXPECT_NE(hana.lastMessage("adminGetout"), nullptr);
+  EXPECT_NE(taro.lastMessage("adminGetout"), nullptr);
+  EXPECT_FALSE(rooms_->endRoom(999));
+  EXPECT_FALSE(rooms_->sendSystemMessage(999, "x"));
+}
+
+TEST_F(RoomApplicationTest, OnlyTheRoomsOwnStreamsMayBePublished) {
+  performer();
+  member("taro", "taro-pass");
+  auto conns = server_->connections();
+  ASSERT_EQ(conns.size(), 2u);
+  EXPECT_TRUE(rooms_->allowPublish(*conns[0], "101"));
+  EXPECT_FALSE(rooms_->allowPublish(*conns[0], "102"));
+  EXPECT_FALSE(rooms_->allowPublish(*conns[1], "2001"));  // not in a two-shot
+  EXPECT_FALSE(rooms_->allowPublish(*conns[1], "101"));
+}
+
+TEST_F(RoomApplicationTest, ThePerformerLeavingEndsHerMembersStay) {
+  Peer& hana = performer();
+  Peer& taro = member("taro", "taro-pass");
+  hana.connection->call("logout", {}, 1);
+  loop_.runPending();
+  loop_.runPending();
+  EXPECT_NE(taro.last("getout"), nullptr);
+  EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Offline);
+  EXPECT_EQ(rooms_->roomCount(), 0u);
+}
+
+}  // namespace
