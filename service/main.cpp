@@ -12,6 +12,8 @@
 #include <QSslCertificate>
 #include <QSslKey>
 
+#include <sodium.h>
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +29,8 @@
 #include "desktop/runtime/qt_event_loop.h"
 #include "runtime/core/debug_output.h"
 #include "runtime/net/rtmp/media_server.h"
+#include "service/admin/admin_command.h"
+#include "service/admin/admin_routes.h"
 #include "service/gateway/gateway.h"
 #include "service/media/rtmp_listener.h"
 #include "service/media/room_application.h"
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName("lumo-service");
+  if (argc > 1 && std::string_view(argv[1]) == "admin") return svc::runAdminCommand(app.arguments().mid(2));
 
   QCommandLineParser cli;
   cli.setApplicationDescription("Local stand-in of the live chat service (HTTPS site, endpoints, documents).");
@@ -157,6 +162,21 @@ int main(int argc, char** argv) {
   svc::Gateway gateway(**state, {}, [] { return QDateTime::currentSecsSinceEpoch(); });
   site.addRoute("/pelm/gateway", [&gateway](const svc::http::Request& r) { return gateway.handle(r); });
 
+  // The admin endpoint's token: from the settings, or fresh for this run in a private file.
+  std::string adminToken = settings.adminToken;
+  if (adminToken.empty()) {
+    if (sodium_init() < 0) return fail("libsodium could not start");
+    unsigned char random[32];
+    randombytes_buf(random, sizeof random);
+    char hex[sizeof random * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, random, sizeof random);
+    adminToken = hex;
+    QSaveFile out(QString::fromStdString(settings.dataDir + "/admin.token"));
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(hex) < 0 || !out.commit())
+      return fail("cannot write " + settings.dataDir + "/admin.token");
+  }
+
   svc::TlsHttpServer::Limits limits;
   limits.maxConnections = settings.maxConnections;
   limits.idleTimeoutMs = settings.idleTimeoutSeconds * 1000;
@@ -194,6 +214,9 @@ int main(int argc, char** argv) {
   media.allowPlainRtmp = settings.allowPlainRtmp;
   media.suffixId = roomSettings.suffixId;
   gateway.setMediaServer(media);
+  svc::AdminRoutes admin(rooms, adminToken, log);
+  for (const char* path : svc::AdminRoutes::kPaths)
+    site.addRoute(path, [&admin](const svc::http::Request& r) { return admin.handle(r); });
 
   nlohmann::ordered_json ports{{"https", *httpsPort},
                                {"web", web},

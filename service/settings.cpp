@@ -48,7 +48,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
   static const std::set<std::string> known = {
       "bindAddress", "httpsPort", "rtmpsPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
       "siteDir", "seedFile", "lowPasswordCost", "appVersion", "appVersionIos", "urlSetVersion", "urlSetVersionIos",
-      "performerUrlType", "logCustomerToken", "stampBonusKey", "storePublicKey", "diamondMinGapSeconds",
+      "performerUrlType", "logCustomerToken", "stampBonusKey", "storePublicKey", "adminToken", "diamondMinGapSeconds",
       "maxConnections", "idleTimeoutSeconds"};
   for (const auto& [key, value] : doc.items())
     if (!known.count(key)) return rt::makeError("unknown settings key \"" + key + "\"");
@@ -76,6 +76,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
     take("logCustomerToken", s.logCustomerToken);
     take("stampBonusKey", s.stampBonusKey);
     take("storePublicKey", s.storePublicKey);
+    take("adminToken", s.adminToken);
     take("diamondMinGapSeconds", s.diamondMinGapSeconds);
     take("maxConnections", s.maxConnections);
     take("idleTimeoutSeconds", s.idleTimeoutSeconds);
@@ -89,6 +90,8 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
   if (!isUuid(s.logCustomerToken)) return rt::makeError("settings: logCustomerToken must be a lowercase UUID");
   if (!isBonusKey(s.stampBonusKey))
     return rt::makeError("settings: stampBonusKey must be 16 lowercase letters, digits or underscores");
+  if (!s.adminToken.empty() && s.adminToken.size() < 16)
+    return rt::makeError("settings: adminToken must be at least 16 characters");
   if (s.maxConnections < 1 || s.idleTimeoutSeconds < 1 || s.diamondMinGapSeconds < 0)
     return rt::makeError("settings: limits must be positive");
   return s;

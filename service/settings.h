@@ -34,6 +34,8 @@ struct Settings {
   std::string stampBonusKey = "lumo_stamp_bonus";
   // The store's public key (Base64 SubjectPublicKeyInfo) that signs purchase data.
   std::string storePublicKey;
+  // Token of the admin endpoint; empty: a fresh one each start, in <dataDir>/admin.token.
+  std::string adminToken;
 
   int diamondMinGapSeconds = 29 * 60;
   int maxConnections = 256;

@@ -1,71 +1,15 @@
 // The real service on free loopback ports, fetched with the app's own HTTP client (TLS
 // verified against the local test CA) and gateway client, checked as the app reads it.
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <optional>
-
-#include "desktop/runtime/qt_event_loop.h"
-#include "desktop/runtime/qt_http_client.h"
 #include "runtime/net/remoting/gateway_client.h"
 #include "runtime/text/form_coding.h"
 #include "runtime/text/json.h"
 #include "runtime/text/xml.h"
-#include "service_process.h"
+#include "service_fixture.h"
 
 namespace {
 
-using service_e2e::ServiceProcess;
-
-class ServiceHttp : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-service-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    service_ = std::make_unique<ServiceProcess>(dir_);
-    ASSERT_TRUE(service_->start()) << service_->output();
-    http_ = std::make_unique<desk::QtHttpClient>(loop_, service_e2e::trustFile());
-  }
-  void TearDown() override {
-    if (service_) {
-      EXPECT_EQ(service_->stop(), 0) << "the service did not end cleanly on SIGTERM";
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
-  // Runs the Qt loop until `done` holds or 20 s have passed.
-  template <class Done>
-  void spinUntil(Done done) {
-    QDeadlineTimer deadline(20'000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-
-  rt::Result<rt::http::Response> fetch(rt::http::Request request) {
-    std::optional<rt::Result<rt::http::Response>> result;
-    http_->send(std::move(request), [&](rt::Result<rt::http::Response> r) { result = std::move(r); });
-    spinUntil([&] { return result.has_value(); });
-    if (!result) return rt::makeError("no answer within 20 s");
-    return std::move(*result);
-  }
-  std::string body(const std::string& url) {
-    auto r = fetch(rt::http::get(url));
-    EXPECT_TRUE(r) << url << ": " << (r ? "" : r.error().describe());
-    if (!r) return {};
-    EXPECT_EQ(r->status, 200) << url;
-    return r->body;
-  }
-
-  std::string dir_;
-  std::unique_ptr<ServiceProcess> service_;
-  desk::QtEventLoop loop_;
-  std::unique_ptr<desk::QtHttpClient> http_;
-};
+class ServiceHttp : public service_e2e::ServiceTest {};
 
 TEST_F(ServiceHttp, DocumentsParseAsTheAppReadsThem) {
   // The update document names the URL set the app loads next.
@@ -123,7 +67,7 @@ TEST_F(ServiceHttp, GatewayAnswersTheAppsGatewayClient) {
   spinUntil([&] { return status && fault; });
   ASSERT_TRUE(status && fault);
   EXPECT_EQ((*status)["performerHandle"].asString(), "はな");
-  EXPECT_EQ((*status)["fcs"].asString(), "127.0.0.1:18444");
+  EXPECT_EQ((*status)["fcs"].asString(), "127.0.0.1:" + std::to_string(service_->rtmpsPort()));
   EXPECT_TRUE((*status)["useSSL"].asBool());
   EXPECT_EQ((*fault)["code"].asString(), "Server.ResourceNotFound");
 }

@@ -30,10 +30,10 @@ ServiceProcess::~ServiceProcess() { stop(); }
 
 bool ServiceProcess::start() {
   const std::string settingsPath = dataDir_ + "/settings.json";
-  const std::string portFile = dataDir_ + "/ports.json";
+  const std::string portFile = portFile_ = dataDir_ + "/ports.json";
   {
     std::ofstream settings(settingsPath);
-    settings << R"({"httpsPort": 0, "rtmpsPort": 18444, "lowPasswordCost": true, "dataDir": ")" << dataDir_
+    settings << R"({"httpsPort": 0, "rtmpsPort": 0, "lowPasswordCost": true, "dataDir": ")" << dataDir_
              << R"(/state"})";
   }
   QFile::remove(QString::fromStdString(portFile));
@@ -53,6 +53,7 @@ bool ServiceProcess::start() {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (auto doc = rt::text::parseJson(text); doc && rt::text::jsonInt(*doc, "https") > 0) {
       httpsPort_ = static_cast<int>(rt::text::jsonInt(*doc, "https"));
+      rtmpsPort_ = static_cast<int>(rt::text::jsonInt(*doc, "rtmps"));
       return true;
     }
     process_->waitForReadyRead(100);

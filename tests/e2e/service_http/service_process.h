@@ -24,13 +24,18 @@ class ServiceProcess {
   int stop();
 
   int httpsPort() const { return httpsPort_; }
+  int rtmpsPort() const { return rtmpsPort_; }
+  const std::string& portFile() const { return portFile_; }
+  std::string tokenFile() const { return dataDir_ + "/state/admin.token"; }
   std::string web() const { return "https://127.0.0.1:" + std::to_string(httpsPort_); }
   std::string output() const;
 
  private:
   std::string dataDir_;
   std::unique_ptr<QProcess> process_;
+  std::string portFile_;
   int httpsPort_ = 0;
+  int rtmpsPort_ = 0;
 };
 
 // The CA file the app trusts: $LUMO_CERTS/ca.pem or the source tree's local certificates.

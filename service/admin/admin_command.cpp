@@ -1,0 +1,97 @@
+#include "service/admin/admin_command.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <iostream>
+#include <optional>
+
+#include "desktop/runtime/qt_event_loop.h"
+#include "desktop/runtime/qt_http_client.h"
+#include "runtime/text/form_coding.h"
+#include "runtime/text/json.h"
+
+#ifndef LUMO_SOURCE_DIR
+#error "LUMO_SOURCE_DIR must name the source tree"
+#endif
+
+namespace svc {
+
+namespace {
+
+int usage(const char* why) {
+  std::cerr << "lumo-service admin: " << why << "\n"
+            << "usage: lumo-service admin [--port-file F | --url URL] [--token-file F] ACTION\n"
+            << "  message ROOM TEXT   system message to a room\n"
+            << "  ban MEMBER          ban a member and send him out\n"
+            << "  end ROOM            end a room (everyone logs out)\n";
+  return 2;
+}
+
+std::string readAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().trimmed().toStdString();
+}
+
+}  // namespace
+
+int runAdminCommand(const QStringList& arguments) {
+  QCommandLineParser cli;
+  const QCommandLineOption portFileOpt("port-file", "The service's port file (its \"web\" address is used).", "file");
+  const QCommandLineOption urlOpt("url", "The service's web address.", "url");
+  const QCommandLineOption tokenFileOpt("token-file", "File holding the admin token.", "file");
+  cli.addOptions({portFileOpt, urlOpt, tokenFileOpt});
+  if (!cli.parse(QStringList{"lumo-service admin"} + arguments)) return usage(cli.errorText().toUtf8().constData());
+  const QStringList rest = cli.positionalArguments();
+  if (rest.isEmpty()) return usage("no action");
+
+  std::string web = "https://127.0.0.1:8443";
+  if (cli.isSet(urlOpt)) web = cli.value(urlOpt).toStdString();
+  if (cli.isSet(portFileOpt)) {
+    auto doc = rt::text::parseJson(readAll(cli.value(portFileOpt)));
+    if (!doc) return usage("the port file is not the service's");
+    web = rt::text::jsonString(*doc, "web", web);
+  }
+  const std::string source = LUMO_SOURCE_DIR;
+  const QString tokenFile =
+      cli.isSet(tokenFileOpt) ? cli.value(tokenFileOpt) : QString::fromStdString(source + "/.local/service/admin.token");
+  const std::string token = readAll(tokenFile);
+  if (token.empty()) return usage("no admin token (is the service running? see --token-file)");
+
+  std::string path;
+  rt::text::FormFields form;
+  const QString action = rest[0];
+  if (action == "message" && rest.size() == 3) {
+    path = "/admin/message";
+    form = {{"room", rest[1].toStdString()}, {"text", rest[2].toStdString()}};
+  } else if (action == "ban" && rest.size() == 2) {
+    path = "/admin/ban";
+    form = {{"member", rest[1].toStdString()}};
+  } else if (action == "end" && rest.size() == 2) {
+    path = "/admin/end";
+    form = {{"room", rest[1].toStdString()}};
+  } else {
+    return usage("unknown action or wrong number of arguments");
+  }
+
+  const QByteArray certs = qgetenv("LUMO_CERTS");
+  const std::string trust = (certs.isEmpty() ? source + "/.local/certs" : certs.toStdString()) + "/ca.pem";
+  desk::QtEventLoop loop;
+  desk::QtHttpClient http(loop, trust);
+  auto request = rt::http::post(web + path, "application/x-www-form-urlencoded", rt::text::encodeForm(form));
+  request.headers.push_back({"Authorization", "Bearer " + token});
+  request.timeoutMs = 10'000;
+  std::optional<rt::Result<rt::http::Response>> answer;
+  http.send(std::move(request), [&](rt::Result<rt::http::Response> r) { answer = std::move(r); });
+  QDeadlineTimer deadline(15'000);
+  while (!answer && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (!answer) return std::cerr << "lumo-service admin: no answer\n", 1;
+  if (!*answer) return std::cerr << "lumo-service admin: " << answer->error().describe() << "\n", 1;
+  std::cout << (*answer)->status << " " << (*answer)->body;
+  return (*answer)->isSuccess() ? 0 : 1;
+}
+
+}  // namespace svc

@@ -1,0 +1,12 @@
+#pragma once
+// "lumo-service admin ...": asks the running service, over its loopback HTTPS admin
+// endpoint, to send a system message to a room, ban a member or end a room.
+
+#include <QStringList>
+
+namespace svc {
+
+// `arguments` are those after "admin"; returns the process exit code.
+int runAdminCommand(const QStringList& arguments);
+
+}  // namespace svc

@@ -1,0 +1,56 @@
+#include "service/admin/admin_routes.h"
+
+#include <sodium.h>
+
+#include "service/http/form.h"
+#include "service/web/site.h"
+
+namespace svc {
+
+namespace {
+
+bool sameSecret(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+http::Response AdminRoutes::handle(const http::Request& request) {
+  auto refuse = [&](int status, std::string reason) {
+    log_(std::to_string(status) + " " + request.path + ": " + reason);
+    return http::Response::text(status, reason + "\n");
+  };
+  const std::string authorization = request.header("Authorization");
+  constexpr std::string_view bearer = "Bearer ";
+  if (token_.empty() || authorization.rfind(bearer, 0) != 0 ||
+      !sameSecret(std::string_view(authorization).substr(bearer.size()), token_))
+    return refuse(401, "admin token missing or wrong");
+  auto form = http::decodeForm(request.body);
+  if (!form) return refuse(400, "malformed form: " + form.error().describe());
+
+  if (request.path == "/admin/message") {
+    const auto room = web::parseCode(form->value("room"));
+    const std::string text = form->value("text");
+    if (!room || text.empty()) return refuse(400, "room and text are required");
+    if (!rooms_.sendSystemMessage(*room, text)) return refuse(404, "no such room on air");
+    log_("admin: system message to room " + std::to_string(*room));
+    return http::Response::text(200, "OK\n");
+  }
+  if (request.path == "/admin/ban") {
+    const auto member = web::parseCode(form->value("member"));
+    if (!member) return refuse(400, "member is required");
+    if (!rooms_.banMember(*member)) return refuse(404, "no such member");
+    log_("admin: member " + std::to_string(*member) + " banned");
+    return http::Response::text(200, "OK\n");
+  }
+  if (request.path == "/admin/end") {
+    const auto room = web::parseCode(form->value("room"));
+    if (!room) return refuse(400, "room is required");
+    if (!rooms_.endRoom(*room)) return refuse(404, "no such room on air");
+    log_("admin: room " + std::to_string(*room) + " ended");
+    return http::Response::text(200, "OK\n");
+  }
+  return refuse(404, "no such admin action");
+}
+
+}  // namespace svc

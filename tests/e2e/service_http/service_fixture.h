@@ -1,0 +1,73 @@
+#pragma once
+// A test with the real service running on free loopback ports, the desktop event loop and
+// HTTP client (TLS verified against the local CA), and bounded waits on the Qt loop.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/runtime/qt_event_loop.h"
+#include "desktop/runtime/qt_http_client.h"
+#include "service_process.h"
+
+namespace service_e2e {
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-service-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    service_ = std::make_unique<ServiceProcess>(dir_);
+    ASSERT_TRUE(service_->start()) << service_->output();
+    http_ = std::make_unique<desk::QtHttpClient>(loop_, service_e2e::trustFile());
+  }
+  void TearDown() override {
+    // Sockets closed by the test are deleted later by Qt: let that happen before the end.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (service_) {
+      EXPECT_EQ(service_->stop(), 0) << "the service did not end cleanly on SIGTERM";
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Runs the Qt loop until `done` holds or 20 s have passed.
+  template <class Done>
+  void spinUntil(Done done) {
+    QDeadlineTimer deadline(20'000);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+
+  rt::Result<rt::http::Response> fetch(rt::http::Request request) {
+    std::optional<rt::Result<rt::http::Response>> result;
+    http_->send(std::move(request), [&](rt::Result<rt::http::Response> r) { result = std::move(r); });
+    spinUntil([&] { return result.has_value(); });
+    if (!result) return rt::makeError("no answer within 20 s");
+    return std::move(*result);
+  }
+  std::string body(const std::string& url) {
+    auto r = fetch(rt::http::get(url));
+    EXPECT_TRUE(r) << url << ": " << (r ? "" : r.error().describe());
+    if (!r) return {};
+    EXPECT_EQ(r->status, 200) << url;
+    return r->body;
+  }
+
+  std::string dir_;
+  std::unique_ptr<ServiceProcess> service_;
+  desk::QtEventLoop loop_;
+  std::unique_ptr<desk::QtHttpClient> http_;
+};
+
+}  // namespace service_e2e

@@ -1,0 +1,148 @@
+// A performer and a member in one room of the real service, over RTMPS with the engine's
+// client and the desktop transports, addresses from the real gateway; the administrator's
+// end through the `lumo-service admin` command.
+
+#include <QProcess>
+
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "desktop/rtmp_transport.h"
+#include "runtime/net/remoting/gateway_client.h"
+#include "runtime/net/rtmp/net_connection.h"
+#include "runtime/net/rtmp/shared_object.h"
+#include "service_fixture.h"
+
+namespace {
+
+using rt::amf0::Value;
+using rt::rtmp::Arguments;
+
+const char* kCallbacks[] = {"registerUserInfo", "whisper", "ask2shot", "establish2shot", "destory2shot", "getout",
+                            "updateMemberList"};
+const char* kRoomMessages[] = {"writeSup", "adminGetout"};
+
+struct Peer {
+  std::unique_ptr<rt::rtmp::NetConnection> connection;
+  rt::rtmp::SharedObject* room = nullptr;
+  bool joined = false;
+  std::map<std::string, std::vector<Arguments>> calls;     // on the connection
+  std::map<std::string, std::vector<Arguments>> messages;  // on the room's shared object
+  std::vector<std::string> statuses;
+};
+
+class ServiceRoom : public service_e2e::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    transports_ = std::make_unique<desk::QtRtmpTransportFactory>(loop_, service_e2e::trustFile());
+    gateway_ = std::make_unique<rt::remoting::GatewayClient>(loop_, *http_);
+    ASSERT_TRUE(gateway_->connect(service_->web() + "/pelm/gateway"));
+  }
+
+  Value gatewayCall(const char* operation, Arguments args) {
+    std::optional<Value> answer;
+    gateway_->call(std::string("jp.rivu.pelm.gateway.FlashWrapper.") + operation,
+                   {[&](const Value& v) { answer = v; }, [&](const Value& v) { answer = v; }}, std::move(args));
+    spinUntil([&] { return answer.has_value(); });
+    return answer.value_or(Value());
+  }
+
+  // Connects as the app does: "rtmps://" + server + "/pelm" + suffix, then joins the room.
+  std::unique_ptr<Peer> connect(const Value& address, Arguments args) {
+    auto peer = std::make_unique<Peer>();
+    Peer* p = peer.get();
+    p->connection = std::make_unique<rt::rtmp::NetConnection>(loop_, *transports_);
+    p->connection->onStatus = [p](const rt::rtmp::NetStatus& s) { p->statuses.push_back(s.code); };
+    for (const char* name : kCallbacks)
+      p->connection->client().on(name, [p, name](const Arguments& a) { p->calls[name].push_back(a); });
+    p->connection->client().on("registerUserInfo", [p](const Arguments& a) {
+      p->calls["registerUserInfo"].push_back(a);
+      p->room = p->connection->sharedObject(std::to_string(a[0]["roomCode"].asInt()));
+      for (const char* name : kRoomMessages)
+        p->room->client().on(name, [p, name](const Arguments& m) { p->messages[name].push_back(m); });
+      p->room->onSync = [p](const std::vector<rt::rtmp::SyncChange>&) { p->joined = true; };
+      p->room->connect();
+    });
+    const std::string url = "rtmps://" + address["fcs"].asString() + "/pelm" + address["suffixId"].asString();
+    EXPECT_TRUE(p->connection->connect(url, std::move(args))) << url;
+    spinUntil([&] { return p->joined || (!p->statuses.empty() && p->statuses.back() != "NetConnection.Connect.Success"); });
+    return peer;
+  }
+
+  std::unique_ptr<desk::QtRtmpTransportFactory> transports_;
+  std::unique_ptr<rt::remoting::GatewayClient> gateway_;
+};
+
+TEST_F(ServiceRoom, ChatWhisperTwoShotAndAdministratorsEnd) {
+  // The performer: options, then getFCS, then the connect (hidden), then visible.
+  const Value fcs = gatewayCall("getFCS", {Value(16605)});
+  ASSERT_EQ(fcs["fcs"].asString(), "127.0.0.1:" + std::to_string(service_->rtmpsPort()));
+  auto hana = connect(fcs, rt::rtmp::args(16605, 0, 0, "hana", "hana-demo-101",
+                                          Value::ecmaArray({{"FCS", fcs["fcs"]}, {"suffixId", fcs["suffixId"]},
+                                                            {"is_smartphone", Value(true)}, {"isStealth", Value(true)},
+                                                            {"isSendMail", Value(false)}})));
+  ASSERT_TRUE(hana->joined) << (hana->statuses.empty() ? "no status" : hana->statuses.back());
+  hana->connection->call("changeStealth", {}, false);
+
+  // The member: the performer's status names the server, then the connect.
+  Value status;
+  spinUntil([&] {
+    status = gatewayCall("getPerformerStatus", {Value(16605), Value(101)});
+    return status["status"].asInt() == 1;
+  });
+  ASSERT_EQ(status["status"].asInt(), 1) << "the performer never became visible";
+  auto taro = connect(status, rt::rtmp::args(16605, 101, 1, "taro", "taro-demo-2001",
+                                             Value::object({{"peeping", Value(false)}, {"FCS", status["fcs"]},
+                                                            {"suffixId", status["suffixId"]},
+                                                            {"is_smartphone", Value(true)}, {"hascamera", Value(true)}})));
+  ASSERT_TRUE(taro->joined);
+  EXPECT_EQ(taro->calls["registerUserInfo"][0][0]["code"].asInt(), 2001);
+
+  // A chat line through the room's shared object reaches the performer.
+  taro->room->send("writeSup", "たろう", "こんばんは", "#009F9F", 0, 16);
+  spinUntil([&] { return !hana->messages["writeSup"].empty(); });
+  ASSERT_FALSE(hana->messages["writeSup"].empty());
+  EXPECT_EQ(hana->messages["writeSup"][0][1].asString(), "こんばんは");
+
+  // A whisper reaches the performer with the member's code as its key.
+  taro->connection->call("whisper", {}, "たろう(非公開)", "ないしょ", "#009F9F", 101);
+  spinUntil([&] { return !hana->calls["whisper"].empty(); });
+  ASSERT_FALSE(hana->calls["whisper"].empty());
+  EXPECT_EQ(hana->calls["whisper"][0][0].asString(), "2001");
+
+  // Two-shot: asked, accepted, established on both sides, then ended.
+  taro->connection->call("ask2shot", {}, true);
+  spinUntil([&] { return !hana->calls["ask2shot"].empty(); });
+  ASSERT_FALSE(hana->calls["ask2shot"].empty());
+  hana->connection->call("accept2shot", {}, 2001, false);
+  spinUntil([&] { return !taro->calls["establish2shot"].empty() && !hana->calls["establish2shot"].empty(); });
+  ASSERT_FALSE(taro->calls["establish2shot"].empty());
+  EXPECT_EQ(taro->calls["establish2shot"][0].size(), 6u);
+  hana->connection->call("destory2shot", {});
+  spinUntil([&] { return !taro->calls["destory2shot"].empty() && !hana->calls["destory2shot"].empty(); });
+  EXPECT_FALSE(taro->calls["destory2shot"].empty());
+  EXPECT_FALSE(hana->calls["destory2shot"].empty());
+
+  // The administrator ends the room with the command line; every client hears it.
+  QProcess admin;
+  admin.start(LUMO_SERVICE_EXE, {"admin", "--port-file", QString::fromStdString(service_->portFile()), "--token-file",
+                                 QString::fromStdString(service_->tokenFile()), "end", "101"});
+  ASSERT_TRUE(admin.waitForFinished(30'000));
+  EXPECT_EQ(admin.exitCode(), 0) << admin.readAll().toStdString();
+  spinUntil([&] { return !taro->messages["adminGetout"].empty() && !hana->messages["adminGetout"].empty(); });
+  EXPECT_FALSE(taro->messages["adminGetout"].empty());
+  EXPECT_FALSE(hana->messages["adminGetout"].empty());
+
+  // A wrong token is refused.
+  QProcess refused;
+  const std::string badToken = dir_ + "/bad.token";
+  std::ofstream(badToken) << "not-the-token-at-all";
+  refused.start(LUMO_SERVICE_EXE, {"admin", "--port-file", QString::fromStdString(service_->portFile()), "--token-file",
+                                   QString::fromStdString(badToken), "end", "101"});
+  ASSERT_TRUE(refused.waitForFinished(30'000));
+  EXPECT_NE(refused.exitCode(), 0);
+}
+
+}  // namespace
