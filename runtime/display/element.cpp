@@ -47,7 +47,7 @@ void Element::addChild(Ptr child, std::vector<int> presentIn) {
   child->presentIn_ = std::move(presentIn);
   children_.push_back(std::move(child));
   changed();
-  if (Stage* s = stage()) s->elementAttached(*children_.back());
+  if (Stage* s = stage()) s->resumeFrameClock(*children_.back());
 }
 
 Element::Ptr Element::removeChild(Element& child) {
@@ -115,6 +115,8 @@ void Element::setFrame(int frame) {
   if (frame == currentFrame_) return;
   currentFrame_ = frame;
   changed();
+  // A playing child that this frame brings back plays on.
+  if (Stage* s = stage()) s->resumeFrameClock(*this);
 }
 
 void Element::gotoAndStop(int frame) {

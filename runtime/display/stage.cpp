@@ -295,8 +295,8 @@ void Stage::caretBlink() {
 
 // ---------------------------------------------------------------- tree bookkeeping
 
-void Stage::elementAttached(Element& e) {
-  if (e.anyPlaying()) startFrameClock();
+void Stage::resumeFrameClock(Element& e) {
+  if (!frameClock_.running() && e.anyPlaying()) startFrameClock();
 }
 
 void Stage::elementDetached(Element& e) {

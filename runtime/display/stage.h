@@ -105,7 +105,7 @@ class Stage {
   friend class TextField;
 
   void noteChange();
-  void elementAttached(Element& e);
+  void resumeFrameClock(Element& e);
   void elementDetached(Element& e);
   void startFrameClock();
   void tickFrames();

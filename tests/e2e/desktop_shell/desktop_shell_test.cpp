@@ -39,6 +39,7 @@ class DesktopShell : public ::testing::Test {
     QProcess app;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", platform);
+    env.insert("LSAN_OPTIONS", "suppressions=" LUMO_LSAN_SUPPRESSIONS);
     app.setProcessEnvironment(env);
     QStringList args{"--script", file.fileName(), "--out", out.path()};
     app.start(LUMO_APP_EXE, args + extra);
@@ -101,10 +102,16 @@ TEST_F(DesktopShell, HeadlessScriptedRunWritesTheStartScreens) {
 
 TEST_F(DesktopShell, WindowUnderTheXServerShowsTheStartScreen) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server (./dev test starts one)";
-  const AppRun r = run("xcb", kStartScreenTour);
+  const AppRun r = run("xcb", QString(kStartScreenTour) + "rotate portrait\nstate update\nwindowshot window.png\n",
+                       {"--zoom", "0.5"});
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
   expectStartScreens(shot("start.png"), shot("pressed.png"), shot("retry.png"));
   EXPECT_EQ(shot("landscape.png").size(), QSize(1920, 1080));
+  // What the window itself paints: the same screen at half size.
+  const QImage window = shot("window.png");
+  ASSERT_EQ(window.size(), QSize(540, 960));
+  EXPECT_EQ(rgb(window, 10, 10), kMist);
+  EXPECT_EQ(rgb(window, 150, 600), kBrand);
 }
 
 TEST_F(DesktopShell, LogoutStateShowsTheHtmlMessage) {

@@ -148,4 +148,23 @@ TEST(Timeline, PlayingAdvancesOnTheStageClockAndLoops) {
   EXPECT_EQ(loop.pendingCount(), 0u);  // the clock stops once nothing plays
 }
 
+TEST(Timeline, PlayingChildPausesWhileItsFrameIsAwayAndPlaysOnWhenBack) {
+  rt::VirtualLoop loop;
+  rt::display::Stage stage(loop, 1080, 1920);
+  auto menu = Element::create("menu_mc");
+  menu->setFrames({Frame{}, Frame{}});
+  auto spinner = Element::create("loading_mc");
+  spinner->setFrames({Frame{}, Frame{}, Frame{}});
+  menu->addChild(spinner, {1});
+  stage.root().addChild(menu);
+  spinner->play();
+  const rt::TimeMs tick = 1000 / rt::display::Stage::kFrameRate;
+  menu->gotoAndStop(2);
+  loop.advance(tick * 4);
+  EXPECT_EQ(spinner->currentFrame(), 1);
+  menu->gotoAndStop(1);
+  loop.advance(tick);
+  EXPECT_EQ(spinner->currentFrame(), 2);
+}
+
 }  // namespace

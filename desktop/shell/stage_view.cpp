@@ -1,0 +1,195 @@
+#include "desktop/shell/stage_view.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <cmath>
+
+#include "runtime/display/text_field.h"
+
+namespace desk {
+namespace {
+
+using rt::display::Key;
+
+// The stage's key for a Qt key, or Other when the key only types text.
+Key keyOf(const QKeyEvent& e) {
+  const bool ctrl = e.modifiers() & Qt::ControlModifier;
+  switch (e.key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Back:
+      return Key::Back;
+    case Qt::Key_Menu:
+    case Qt::Key_F2:
+      return Key::Menu;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return Key::Enter;
+    case Qt::Key_Backspace:
+      return Key::Backspace;
+    case Qt::Key_Delete:
+      return Key::Delete;
+    case Qt::Key_Left:
+      return Key::Left;
+    case Qt::Key_Right:
+      return Key::Right;
+    case Qt::Key_Home:
+      return Key::Home;
+    case Qt::Key_End:
+      return Key::End;
+    case Qt::Key_A:
+      return ctrl ? Key::SelectAll : Key::Other;
+    default:
+      return Key::Other;
+  }
+}
+
+}  // namespace
+
+StageView::StageView(rt::display::Stage& stage, Renderer& renderer, double zoom, QWidget* parent)
+    : QWidget(parent), stage_(stage), renderer_(renderer), zoom_(zoom), stageSize_(stage.width(), stage.height()) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  stage_.setChangeListener([this] { scheduleRender(); });
+  scheduleRender();
+}
+
+QSize StageView::widgetSizeFor(QSize stagePixels) const {
+  return {static_cast<int>(std::lround(stagePixels.width() * zoom_)),
+          static_cast<int>(std::lround(stagePixels.height() * zoom_))};
+}
+
+QSize StageView::sizeHint() const { return widgetSizeFor(stageSize_); }
+
+void StageView::setStageSize(QSize stagePixels) {
+  stageSize_ = stagePixels;
+  stage_.resize(stagePixels.width(), stagePixels.height());
+}
+
+void StageView::setWebViewLayer(WebViewLayer* layer) {
+  webView_ = layer;
+  update();
+}
+
+void StageView::scheduleRender() {
+  if (renderQueued_) return;
+  renderQueued_ = true;
+  // Coalesces every change made while the loop is busy into one frame.
+  QTimer::singleShot(0, this, [this] {
+    renderQueued_ = false;
+    renderNow();
+  });
+}
+
+void StageView::renderNow() {
+  const auto region = renderer_.render(stage_);
+  for (const auto& r : region.rects()) {
+    const QRectF w(toWidget({r.x, r.y}), toWidget({r.right(), r.bottom()}));
+    update(w.toAlignedRect().adjusted(-1, -1, 1, 1));
+  }
+}
+
+QImage StageView::screenshot() {
+  renderNow();
+  QImage shot = renderer_.frame().copy();
+  if (webView_ && webView_->shown()) {
+    QPainter p(&shot);
+    p.drawImage(webView_->viewport(), webView_->snapshot());
+  }
+  return shot;
+}
+
+void StageView::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ != 1.0);
+  p.setClipRegion(event->region());
+  const QImage& frame = renderer_.frame();
+  p.fillRect(rect(), Qt::black);
+  p.drawImage(QRectF(QPointF(0, 0), QSizeF(frame.size()) * zoom_), frame);
+  if (webView_ && webView_->shown() && !webView_->widget()) {
+    const QRect v = webView_->viewport();
+    p.drawImage(QRectF(toWidget(v.topLeft()), QSizeF(v.size()) * zoom_), webView_->snapshot());
+  }
+}
+
+void StageView::resizeEvent(QResizeEvent*) {
+  // Window managers round sizes; only a real change of the window resizes the phone.
+  const QSize fits(std::max(1, static_cast<int>(std::lround(width() / zoom_))),
+                   std::max(1, static_cast<int>(std::lround(height() / zoom_))));
+  if (widgetSizeFor(stageSize_) == size() || (std::abs(fits.width() - stageSize_.width()) <= 1 &&
+                                              std::abs(fits.height() - stageSize_.height()) <= 1))
+    return;
+  setStageSize(fits);
+}
+
+rt::display::Point StageView::stagePoint(QPointF widgetPoint) const {
+  const QPointF s = toStage(widgetPoint);
+  return {s.x(), s.y()};
+}
+
+void StageView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  setFocus();
+  stage_.pointerDown(stagePoint(event->position()));
+  followPointer();
+}
+
+void StageView::mouseMoveEvent(QMouseEvent* event) {
+  stage_.pointerMove(stagePoint(event->position()));
+  followPointer();
+}
+
+void StageView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  stage_.pointerUp(stagePoint(event->position()));
+  followPointer();
+}
+
+void StageView::leaveEvent(QEvent*) { stage_.pointerLeave(); }
+
+void StageView::followPointer() {
+  // Runs after the pointer task just queued, when the stage knows what is under the pointer.
+  stage_.loop().post([view = QPointer<StageView>(this), &stage = stage_] {
+    if (!view) return;
+    bool button = false;
+    for (auto* e = stage.hovered(); e && !button; e = e->parent()) button = e->buttonMode();
+    view->setCursor(button ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  });
+}
+
+void StageView::keyPressEvent(QKeyEvent* event) {
+  const Key key = keyOf(*event);
+  if (key != Key::Other) {
+    stage_.keyDown(key, event->modifiers() & Qt::ShiftModifier);
+    return;
+  }
+  if (event->matches(QKeySequence::Paste)) {
+    stage_.textInput(QGuiApplication::clipboard()->text().toStdString());
+    return;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && text[0].isPrint()) {
+    stage_.textInput(text.toStdString());
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void StageView::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty()) stage_.textInput(event->commitString().toStdString());
+  event->accept();
+}
+
+QVariant StageView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImEnabled) return stage_.focus() != nullptr && stage_.focus()->input();
+  return QWidget::inputMethodQuery(query);
+}
+
+}  // namespace desk

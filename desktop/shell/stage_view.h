@@ -1,0 +1,61 @@
+#pragma once
+// The phone's screen in a widget: shows the renderer's frame at the window's zoom, and
+// turns mouse, keyboard and input-method events into the stage's pointer, key and text
+// input. Stage pixels are the phone's pixels; the widget shows them `zoom` times as large.
+
+#include <QImage>
+#include <QWidget>
+
+#include "desktop/render/renderer.h"
+#include "desktop/shell/web_view_layer.h"
+#include "runtime/display/stage.h"
+
+namespace desk {
+
+class StageView final : public QWidget {
+ public:
+  StageView(rt::display::Stage& stage, Renderer& renderer, double zoom, QWidget* parent = nullptr);
+
+  rt::display::Stage& stage() { return stage_; }
+  double zoom() const { return zoom_; }
+  QPointF toStage(QPointF widgetPoint) const { return widgetPoint / zoom_; }
+  QPointF toWidget(QPointF stagePoint) const { return stagePoint * zoom_; }
+  // Gives the stage this size; a widget resize that rounds to it leaves it exact.
+  void setStageSize(QSize stagePixels);
+  QSize stageSize() const { return stageSize_; }
+  // The widget size that shows a stage of `stagePixels`.
+  QSize widgetSizeFor(QSize stagePixels) const;
+
+  // Brings the frame up to date and repaints the parts that changed.
+  void renderNow();
+  // The screen as a person sees it, in stage pixels: the frame with the web view in it.
+  QImage screenshot();
+  void setWebViewLayer(WebViewLayer* layer);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+ private:
+  void scheduleRender();
+  void followPointer();
+  rt::display::Point stagePoint(QPointF widgetPoint) const;
+
+  rt::display::Stage& stage_;
+  Renderer& renderer_;
+  double zoom_;
+  bool renderQueued_ = false;
+  QSize stageSize_;  // as last set; the stage learns it on its loop
+  WebViewLayer* webView_ = nullptr;
+};
+
+}  // namespace desk
