@@ -1,7 +1,9 @@
 // The real service on free loopback ports, fetched with the app's own HTTP client (TLS
-// verified against the local test CA) and gateway client, checked as the app reads it.
+// verified against the local test CA) and the app's gateway operations, checked as the app
+// reads them.
 
-#include "runtime/net/remoting/gateway_client.h"
+#include "app/gateway_operations.h"
+#include "app/remoting_service.h"
 #include "runtime/text/form_coding.h"
 #include "runtime/text/json.h"
 #include "runtime/text/xml.h"
@@ -56,19 +58,49 @@ TEST_F(ServiceHttp, DocumentsParseAsTheAppReadsThem) {
   EXPECT_EQ(body(service_->web() + "/performer/images/p3-101").substr(1, 3), "PNG");
 }
 
-TEST_F(ServiceHttp, GatewayAnswersTheAppsGatewayClient) {
-  rt::remoting::GatewayClient gateway(loop_, *http_);
-  ASSERT_TRUE(gateway.connect(service_->web() + "/pelm/gateway"));
-  std::optional<rt::amf0::Value> status, fault;
-  gateway.call("jp.rivu.pelm.gateway.FlashWrapper.getPerformerStatus",
-               {[&](const rt::amf0::Value& v) { status = v; }, {}}, {rt::amf0::Value(16605), rt::amf0::Value(101)});
-  gateway.call("jp.rivu.pelm.gateway.FlashWrapper.noSuchOperation", {{}, [&](const rt::amf0::Value& v) { fault = v; }},
-               {rt::amf0::Value(16605)});
-  spinUntil([&] { return status && fault; });
-  ASSERT_TRUE(status && fault);
-  EXPECT_EQ((*status)["performerHandle"].asString(), "はな");
-  EXPECT_EQ((*status)["fcs"].asString(), "127.0.0.1:" + std::to_string(service_->rtmpsPort()));
-  EXPECT_TRUE((*status)["useSSL"].asBool());
+TEST_F(ServiceHttp, GatewayAnswersTheAppsOwnOperations) {
+  app::RemotingService gateway(loop_, *http_, service_->web() + "/pelm/gateway");
+  std::optional<std::optional<app::gateway::PerformerStatus>> status;
+  std::optional<app::gateway::OptionList> options;
+  std::optional<std::optional<app::gateway::FcsAddress>> fcs;
+  std::optional<std::vector<std::string>> words;
+  std::optional<bool> oneClick;
+  std::optional<std::vector<app::gateway::BuyPointOffer>> offers;
+  std::optional<rt::amf0::Value> fault;
+  app::gateway::getPerformerStatus(gateway, 101, [&](auto s) { status = s; });
+  app::gateway::getPerformerOptionItems(gateway, 103, app::gateway::OptionList::performerIds(),
+                                        [&](auto o) { options = o; });
+  app::gateway::getFCS(gateway, [&](auto f) { fcs = f; });
+  app::gateway::getIllegalWord(gateway, [&](auto w) { words = w; });
+  app::gateway::isShowOneClickDialogue(gateway, 2001, [&](bool b) { oneClick = b; });
+  app::gateway::getBuyPointList(gateway, 2001, [&](auto o) { offers = o; });
+  gateway.call(app::gateway::operationName("noSuchOperation"), {{}, [&](const rt::amf0::Value& v) { fault = v; }},
+               16605);
+  spinUntil([&] { return status && options && fcs && words && oneClick && offers && fault; });
+
+  const std::string server = "127.0.0.1:" + std::to_string(service_->rtmpsPort());
+  ASSERT_TRUE(status && *status);
+  EXPECT_EQ((*status)->performerHandle, "はな");
+  EXPECT_EQ((*status)->status, 1);
+  EXPECT_EQ((*status)->fcs, server);
+  EXPECT_TRUE((*status)->useSSL);
+  EXPECT_EQ((*status)->character, "のんびりお話ししましょう♪");
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->getOption(10), "X");  // the demo performer 103 has her stamp card off
+  ASSERT_TRUE(fcs && *fcs);
+  EXPECT_EQ((*fcs)->fcs, server);
+  ASSERT_TRUE(words);
+  EXPECT_FALSE(words->empty());
+  EXPECT_TRUE(oneClick.value_or(false));
+  ASSERT_TRUE(offers);
+  ASSERT_FALSE(offers->empty());
+  EXPECT_FALSE((*offers)[0].id.has_value());  // card purchases
+
+  std::optional<bool> bought;
+  app::gateway::doOneClickRequest(gateway, 2001, 101, static_cast<int>((*offers)[0].point), [&](bool b) { bought = b; });
+  spinUntil([&] { return bought.has_value(); });
+  EXPECT_TRUE(bought.value_or(false));
+  ASSERT_TRUE(fault);
   EXPECT_EQ((*fault)["code"].asString(), "Server.ResourceNotFound");
 }
 

@@ -1,0 +1,58 @@
+#include "service/admin/admin_routes.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/core/virtual_loop.h"
+#include "service/state/seed.h"
+#include "temp_dir.h"
+
+namespace {
+
+class AdminRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = svc::ServiceState::open(dir_.path() + "/s.sqlite", svc::PasswordHasher(svc::PasswordHasher::Cost::Minimum));
+    ASSERT_TRUE(opened);
+    state_ = std::move(*opened);
+    ASSERT_TRUE(state_->seed(*svc::parseSeed(
+        R"({"members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}]})")));
+    rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {});
+    admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, "0123456789abcdef0123", [](std::string_view) {});
+  }
+  int post(const std::string& path, const std::string& authorization, const std::string& body) {
+    svc::http::Request r;
+    r.method = "POST";
+    r.path = path;
+    if (!authorization.empty()) r.headers.push_back({"Authorization", authorization});
+    r.body = body;
+    return admin_->handle(r).status;
+  }
+
+  service_test::TempDir dir_;
+  rt::VirtualLoop loop_;
+  std::unique_ptr<svc::ServiceState> state_;
+  std::unique_ptr<svc::RoomApplication> rooms_;
+  std::unique_ptr<svc::AdminRoutes> admin_;
+};
+
+TEST_F(AdminRoutesTest, OnlyTheTokenOpensTheEndpoint) {
+  EXPECT_EQ(post("/admin/ban", "", "member=2001"), 401);
+  EXPECT_EQ(post("/admin/ban", "Bearer 0123456789abcdef012", "member=2001"), 401);
+  EXPECT_EQ(post("/admin/ban", "Basic 0123456789abcdef0123", "member=2001"), 401);
+  EXPECT_FALSE(state_->member(2001)->banned);
+  EXPECT_EQ(post("/admin/ban", "Bearer 0123456789abcdef0123", "member=2001"), 200);
+  EXPECT_TRUE(state_->member(2001)->banned);
+}
+
+TEST_F(AdminRoutesTest, ActionsCheckTheirArguments) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(post("/admin/message", token, "room=101"), 400);
+  EXPECT_EQ(post("/admin/message", token, "room=101&text=hello"), 404);  // no such room on air
+  EXPECT_EQ(post("/admin/end", token, "room=abc"), 400);
+  EXPECT_EQ(post("/admin/end", token, "room=101"), 404);
+  EXPECT_EQ(post("/admin/ban", token, "member=9999"), 404);
+  EXPECT_EQ(post("/admin/ban", token, "member=%zz"), 400);
+  EXPECT_EQ(post("/admin/other", token, ""), 404);
+}
+
+}  // namespace
