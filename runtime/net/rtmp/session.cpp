@@ -145,6 +145,11 @@ Status Session::handleControl(const Message& message) {
 
 void Session::send(std::uint32_t chunkStreamId, const MessageHeader& header, std::string_view payload) {
   if (failed_) return;
+  if (payload.size() >= limits::kMaxMessageLength) {
+    // The length field has 24 bits; a longer message cannot be framed.
+    debugOut("rtmp: message of " + std::to_string(payload.size()) + " bytes is too long to send; dropped");
+    return;
+  }
   if (!handshake_.done()) {
     queuedBeforeHandshake_.push_back(QueuedMessage{chunkStreamId, header, std::string(payload)});
     return;

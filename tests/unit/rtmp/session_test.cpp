@@ -137,6 +137,17 @@ TEST(SessionControl, MessagesQueuedBeforeTheHandshakeFollowOurChunkSize) {
   EXPECT_EQ(chunks, setChunkSize(4096) + type0(3, 0, 5000, 20, 0) + big.substr(0, 4096) + type3(3) + big.substr(4096));
 }
 
+TEST(SessionControl, RefusesToSendAMessageLongerThanTheLengthFieldHolds) {
+  ConnectedServer s;
+  std::vector<std::string> debug;
+  DebugCapture capture(debug);
+  s.session.send(3, {0, 0, 9, 1}, std::string(1u << 24, 'x'));
+  EXPECT_EQ(s.session.takeOutput(), "");
+  EXPECT_EQ(debug, std::vector<std::string>{"debug rtmp: message of 16777216 bytes is too long to send; dropped"});
+  s.session.send(3, {0, 0, 9, 1}, std::string((1u << 24) - 1, 'x'));
+  EXPECT_EQ(s.session.takeOutput().size(), 12 + (1u << 24) - 1 + ((1u << 24) - 2) / 4096);
+}
+
 TEST(SessionControl, NoOutputAndNoEventsAfterAViolation) {
   ConnectedServer s;
   DebugCapture capture(s.recorder.lines);
