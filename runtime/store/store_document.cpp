@@ -33,8 +33,8 @@ std::optional<Value> valueFromJson(const Json& json) {
 
 std::string encodeStoreDocument(const Values& values) {
   Json body = Json::object();
-  for (const auto& [key, value] : values)
-    std::visit([&body, &key](const auto& v) { body[key] = v; }, value);
+  for (const auto& entry : values)
+    std::visit([&body, &key = entry.first](const auto& v) { body[key] = v; }, entry.second);
   Json document = Json::object();
   document[std::string(kFormatKey)] = kFormatVersion;
   document["values"] = std::move(body);
