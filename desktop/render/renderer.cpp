@@ -113,6 +113,8 @@ rt::display::DirtyRegion Renderer::render(rt::display::Stage& stage) {
   paint(p, stage.root(), rt::display::Transform{}, 1.0, region);
   p.end();
   layouts_.endFrame();
+  artPixels_.endFrame();
+  textPixels_.endFrame();
   return region;
 }
 
@@ -131,10 +133,10 @@ void Renderer::paint(QPainter& p, const Element& e, const rt::display::Transform
   p.setOpacity(alpha);
   switch (e.kind()) {
     case ElementKind::Clip:
-      paintArt(p, e.art());
+      paintClip(p, e, t);
       break;
     case ElementKind::Text:
-      paintText(p, static_cast<const TextField&>(e));
+      paintText(p, static_cast<const TextField&>(e), t);
       break;
     case ElementKind::Bitmap:
       paintBitmap(p, e);
@@ -148,12 +150,27 @@ void Renderer::paint(QPainter& p, const Element& e, const rt::display::Transform
   if (mask) p.restore();
 }
 
+void Renderer::paintClip(QPainter& p, const Element& e, const rt::display::Transform& t) {
+  const auto& art = e.art();
+  if (art.empty()) return;
+  // Revision of the timeline and the frame shown: either changes what the art is.
+  const std::uint64_t revision = e.framesRevision() * 4096 + static_cast<std::uint64_t>(e.currentFrame());
+  if (artPixels_.draw(p, e, revision, t, rt::display::artBounds(art), [&](QPainter& into) { paintArt(into, art); }))
+    return;
+  paintArt(p, art);
+}
+
 void Renderer::paintArt(QPainter& p, const rt::display::Art& art) {
   for (const auto& item : art) {
     std::visit(
         [&](const auto& a) {
           using T = std::decay_t<decltype(a)>;
           if constexpr (std::is_same_v<T, rt::display::RectArt>) {
+            if (a.radius <= 0 && a.style.fill && !a.style.stroke) {
+              // Plain boxes (backgrounds, bars) take the painter's fast fill.
+              p.fillRect(toQRectF(a.box), toQColor(*a.style.fill));
+              return;
+            }
             applyStyle(p, a.style);
             if (a.radius > 0)
               p.drawRoundedRect(toQRectF(a.box), a.radius, a.radius);
@@ -185,7 +202,15 @@ void Renderer::paintLabel(QPainter& p, const rt::display::LabelArt& label) {
   l.layout.draw(&p, {label.box.x, label.box.y + (label.box.height - l.height) / 2});
 }
 
-void Renderer::paintText(QPainter& p, const TextField& field) {
+void Renderer::paintText(QPainter& p, const TextField& field, const rt::display::Transform& t) {
+  // A field being edited changes with every key and caret blink: drawn directly.
+  if (!field.focused() &&
+      textPixels_.draw(p, field, field.revision(), t, field.contentBounds(), [&](QPainter& into) { paintField(into, field); }))
+    return;
+  paintField(p, field);
+}
+
+void Renderer::paintField(QPainter& p, const TextField& field) {
   const QRectF box(0, 0, field.boxWidth(), field.boxHeight());
   if (field.background()) p.fillRect(box, toQColor(*field.background()));
   if (field.border()) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "desktop/render/picture_cache.h"
+#include "desktop/render/raster_cache.h"
 #include "desktop/render/text_layouts.h"
 #include "runtime/display/stage.h"
 
@@ -28,8 +29,10 @@ class Renderer final : public rt::display::TextHitTester {
  private:
   void paint(QPainter& p, const rt::display::Element& e, const rt::display::Transform& parent, double opacity,
              const rt::display::DirtyRegion& region);
+  void paintClip(QPainter& p, const rt::display::Element& e, const rt::display::Transform& t);
   void paintArt(QPainter& p, const rt::display::Art& art);
-  void paintText(QPainter& p, const rt::display::TextField& field);
+  void paintText(QPainter& p, const rt::display::TextField& field, const rt::display::Transform& t);
+  void paintField(QPainter& p, const rt::display::TextField& field);
   void paintLabel(QPainter& p, const rt::display::LabelArt& label);
   void paintVideo(QPainter& p, const rt::display::Element& e);
   void paintBitmap(QPainter& p, const rt::display::Element& e);
@@ -37,6 +40,8 @@ class Renderer final : public rt::display::TextHitTester {
   QImage frame_;
   PictureCache pictures_;
   mutable TextLayouts layouts_;
+  RasterCache artPixels_;
+  RasterCache textPixels_;
 };
 
 // The stage area an element's shapes cover, as a clip path in stage pixels.

@@ -102,13 +102,13 @@ const TextLayouts::Field& TextLayouts::field(const TextField& f) {
 }
 
 const TextLayouts::Field& TextLayouts::label(const rt::display::LabelArt& label) {
-  auto& entry = labels_[&label];
+  std::string key = label.text;
+  key += '\x1f';
+  key += std::to_string(label.size) + (label.bold ? "b" : "r") + std::to_string(static_cast<int>(label.align)) + ' ' +
+         std::to_string(label.box.width);
+  auto& entry = labels_[key];
   entry.lastUse = frame_;
-  const auto& c = entry.copy;
-  if (entry.layout && c.text == label.text && c.size == label.size && c.bold == label.bold && c.align == label.align &&
-      c.color == label.color && c.box == label.box)
-    return *entry.layout;
-  entry.copy = label;
+  if (entry.layout) return *entry.layout;
   entry.layout = std::make_unique<Field>();
   auto& out = *entry.layout;
   const QFont f = font(label.size, label.bold, false);

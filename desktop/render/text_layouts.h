@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -47,13 +48,13 @@ class TextLayouts {
     std::unique_ptr<Field> layout;
   };
   struct LabelEntry {
-    rt::display::LabelArt copy;
     std::uint64_t lastUse = 0;
     std::unique_ptr<Field> layout;
   };
 
   std::unordered_map<const void*, FieldEntry> fields_;
-  std::unordered_map<const void*, LabelEntry> labels_;
+  // By what decides the layout, so the same label on many buttons is laid out once.
+  std::unordered_map<std::string, LabelEntry> labels_;
   std::uint64_t frame_ = 0;
 };
 

@@ -101,6 +101,7 @@ std::string_view Element::currentLabel() const {
 
 void Element::setFrames(std::vector<Frame> frames) {
   frames_ = std::move(frames);
+  ++framesRevision_;
   currentFrame_ = 1;
   changed();
 }

@@ -68,6 +68,8 @@ class Element : public std::enable_shared_from_this<Element> {
   std::string_view currentLabel() const;
   void setFrames(std::vector<Frame> frames);
   const Art& art() const;  // of the current frame
+  // Increments whenever setFrames replaces the timeline, so a renderer can keep drawn art.
+  std::uint64_t framesRevision() const { return framesRevision_; }
   // A frame number outside 1..totalFrames is brought to the nearest end, as a timeline does.
   void gotoAndStop(int frame);
   void gotoAndPlay(int frame);
@@ -173,6 +175,7 @@ class Element : public std::enable_shared_from_this<Element> {
   std::vector<Ptr> children_;
   std::vector<int> presentIn_;  // frames of the parent; empty: all
   std::vector<Frame> frames_;
+  std::uint64_t framesRevision_ = 0;
   int currentFrame_ = 1;
   bool playing_ = false;
 

@@ -68,6 +68,35 @@ TEST_F(Render, FirstFrameDrawsEverythingThenNothingUntilSomethingChanges) {
   EXPECT_EQ(at(250, 100), 0x2040A0u);
 }
 
+TEST_F(Render, KeptPixelsFollowEveryChange) {
+  auto button = Element::create("update_bt");
+  button->setFrames({Frame{"", {rt::display::RectArt{{0, 0, 100, 50}, 10, {Color::rgb(0xE8507A), {}, 0}}}},
+                     Frame{"", {rt::display::RectArt{{0, 0, 100, 50}, 10, {Color::rgb(0xB83A5E), {}, 0}}}}});
+  button->setPosition(50, 50);
+  screen->addChild(button);
+  for (int i = 0; i < 3; ++i) {  // drawn unchanged again and again: kept as pixels
+    stage.invalidateAll();
+    renderer.render(stage);
+  }
+  EXPECT_EQ(at(100, 75), 0xE8507Au);
+  button->gotoAndStop(2);
+  renderer.render(stage);
+  EXPECT_EQ(at(100, 75), 0xB83A5Eu);
+  button->setX(200);  // whole pixels: the same pixels, elsewhere
+  renderer.render(stage);
+  EXPECT_EQ(at(100, 75), 0xFFFFFFu);
+  EXPECT_EQ(at(250, 75), 0xB83A5Eu);
+  button->setY(150);
+  renderer.render(stage);
+  EXPECT_EQ(at(250, 75), 0xFFFFFFu);
+  EXPECT_EQ(at(250, 175), 0xB83A5Eu);
+  EXPECT_EQ(at(200, 150), 0xFFFFFFu);  // the rounded corner moved along
+  button->setScaleX(0.5);
+  renderer.render(stage);
+  EXPECT_EQ(at(270, 175), 0xFFFFFFu);
+  EXPECT_EQ(at(220, 175), 0xB83A5Eu);
+}
+
 TEST_F(Render, ScaleAlphaAndMasksApply) {
   auto red = box("red", 0, 0, 100, 100, 0xFF0000);
   red->setAlpha(0.5);
