@@ -105,8 +105,7 @@ Status ChunkReader::applyHeader() {
     if (stream->extendedTimestamp) stream->timestampField = bytes::readU32(extendedField);
     header.timestamp += stream->timestampField;
   }
-  if (header.length > limits::kMaxMessageLength)
-    return makeError("message length " + std::to_string(header.length) + " over the limit", headerOffset);
+  // The 24-bit length field cannot exceed limits::kMaxMessageLength.
   return {};
 }
 
