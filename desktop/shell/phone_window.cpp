@@ -44,6 +44,12 @@ PhoneWindow::PhoneWindow(rt::display::Stage& stage, Renderer& renderer, double z
   statusBar()->showMessage(QStringLiteral("Esc: back key   F2: menu key   Ctrl+R: rotate"));
 
   stage_.onPolicyChanged = [this] { applyOrientation(); };
+  // The desktop has no on-screen keyboard: the status bar says when the phone would show one.
+  stage_.root().listen(rt::display::EventType::SoftKeyboardOpen, "PhoneWindow.keyboard", [this](auto&) {
+    statusBar()->showMessage(QStringLiteral("on-screen keyboard open: type on this keyboard, Esc closes it"));
+  });
+  stage_.root().listen(rt::display::EventType::SoftKeyboardClose, "PhoneWindow.keyboard",
+                       [this](auto&) { statusBar()->clearMessage(); });
   fitWindowTo({stage.width(), stage.height()});
 }
 

@@ -49,8 +49,4 @@ Element* findPointerTarget(Element& root, Point stagePoint) {
   return HitTester(stagePoint).target(root, root.stageTransform());
 }
 
-bool coversPoint(const Element& e, Point stagePoint) {
-  return HitTester(stagePoint).shapeHit(e, e.stageTransform(), false);
-}
-
 }  // namespace rt::display

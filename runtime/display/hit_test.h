@@ -10,7 +10,5 @@ namespace rt::display {
 
 // The target at a stage point below `root`, or null.
 Element* findPointerTarget(Element& root, Point stagePoint);
-// Whether a stage point falls on what `e` and its descendants draw, masks included.
-bool coversPoint(const Element& e, Point stagePoint);
 
 }  // namespace rt::display

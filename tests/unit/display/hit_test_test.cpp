@@ -130,11 +130,4 @@ TEST_F(Screen, TransformsOfAncestorsApply) {
   EXPECT_EQ(at(40 + 55, 55), back.get());
 }
 
-TEST_F(Screen, CoversPointFollowsDrawnShapes) {
-  EXPECT_TRUE(rt::display::coversPoint(*button, {150, 150}));
-  EXPECT_FALSE(rt::display::coversPoint(*button, {50, 50}));
-  label->setVisible(false);
-  EXPECT_TRUE(rt::display::coversPoint(*button, {150, 150}));  // the button's own box
-}
-
 }  // namespace

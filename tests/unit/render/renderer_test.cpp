@@ -5,8 +5,12 @@
 #include <QGuiApplication>
 #include <memory>
 
+#include <QTemporaryDir>
+
 #include "runtime/core/virtual_loop.h"
+#include "runtime/display/bitmap.h"
 #include "runtime/display/text_field.h"
+#include "runtime/display/video_surface.h"
 
 namespace {
 
@@ -159,6 +163,58 @@ TEST_F(Render, FocusedInputFieldShowsACaretThatBlinks) {
   EXPECT_TRUE(blink.intersects({50, 100, 300, 60}));
   EXPECT_LT(blink.area(), 400 * 300 / 4.0);  // only the field is drawn again
   EXPECT_EQ(inkPixels({50, 100, 20, 60}), 0);
+}
+
+// A media source that a test feeds by hand.
+struct HandFedSource final : rt::display::FrameSource {
+  std::shared_ptr<const rt::display::Image> frame;
+  std::function<void()> listener;
+  std::shared_ptr<const rt::display::Image> currentFrame() const override { return frame; }
+  void setFrameListener(std::function<void()> l) override { listener = std::move(l); }
+  void feed(std::uint32_t argb) {
+    frame = std::make_shared<rt::display::Image>(rt::display::Image{2, 2, {argb, argb, argb, argb}});
+    if (listener) listener();
+  }
+};
+
+TEST_F(Render, VideoSurfaceShowsEachNewFrameOfItsSource) {
+  auto video = rt::display::VideoSurface::create("video_mc", 160, 120);
+  video->setPosition(100, 100);
+  screen->addChild(video);
+  auto source = std::make_shared<HandFedSource>();
+  video->attach(source);
+  renderer.render(stage);
+  EXPECT_EQ(at(150, 150), 0x000000u);  // no frame yet
+  source->feed(0xFFFF0000);
+  EXPECT_TRUE(stage.hasChanges());
+  renderer.render(stage);
+  EXPECT_EQ(at(250, 210), 0xFF0000u);  // two pixels stretched over the box
+  source->feed(0xFF00FF00);
+  renderer.render(stage);
+  EXPECT_EQ(at(150, 150), 0x00FF00u);
+  video->attach(nullptr);
+  EXPECT_FALSE(source->listener);
+}
+
+TEST_F(Render, BitmapsAndDesignPicturesAreDrawn) {
+  QTemporaryDir folder;
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(QColor(0x23, 0xA9, 0x9C));
+  ASSERT_TRUE(picture.save(folder.filePath("logo.png")));
+  desk::Renderer withPictures(folder.path().toStdString());
+  auto logo = Element::create("logo_mc");
+  logo->setFrames({Frame{"", {rt::display::ImageArt{{0, 0, 100, 100}, "logo.png"}}}});
+  screen->addChild(logo);
+  auto bitmap = rt::display::Bitmap::create(
+      "pImage_mc", std::make_shared<rt::display::Image>(rt::display::Image{1, 1, {0xFFE8507Au}}));
+  bitmap->setPosition(200, 0);
+  bitmap->setWidth(50);
+  bitmap->setHeight(50);
+  screen->addChild(bitmap);
+  withPictures.render(stage);
+  EXPECT_EQ(withPictures.frame().pixel(50, 50) & 0xFFFFFF, 0x23A99Cu);
+  EXPECT_EQ(withPictures.frame().pixel(225, 25) & 0xFFFFFF, 0xE8507Au);
+  EXPECT_EQ(withPictures.frame().pixel(275, 25) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace
