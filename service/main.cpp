@@ -8,21 +8,17 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
-#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslKey>
 
 #include <sodium.h>
 
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -34,7 +30,9 @@
 #include "service/gateway/gateway.h"
 #include "service/media/rtmp_listener.h"
 #include "service/media/room_application.h"
+#include "service/peers/peers_command.h"
 #include "service/picture_maker.h"
+#include "service/quit_on_signal.h"
 #include "service/settings.h"
 #include "service/state/seed.h"
 #include "service/state/service_state.h"
@@ -47,13 +45,6 @@
 #endif
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-  const char byte = 1;
-  (void)!::write(signalPipe[1], &byte, 1);
-}
 
 std::optional<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,6 +71,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName("lumo-service");
   if (argc > 1 && std::string_view(argv[1]) == "admin") return svc::runAdminCommand(app.arguments().mid(2));
+  if (argc > 1 && std::string_view(argv[1]) == "peers") return svc::runPeersCommand(app.arguments().mid(2));
 
   QCommandLineParser cli;
   cli.setApplicationDescription("Local stand-in of the live chat service (HTTPS site, endpoints, documents).");
@@ -138,6 +130,9 @@ int main(int argc, char** argv) {
   } else if (cli.isSet(seedOpt)) {
     rt::debugOut("state already holds accounts; the seed was not applied");
   }
+
+  // A performer is on air only while her room connection lasts.
+  if (auto s = (*state)->markEveryoneOffline(); !s) return fail(s.error().describe());
 
   auto templates = svc::web::Templates::load(settings.siteDir);
   if (!templates) return fail(templates.error().describe());
@@ -218,6 +213,14 @@ int main(int argc, char** argv) {
   for (const char* path : svc::AdminRoutes::kPaths)
     site.addRoute(path, [&admin](const svc::http::Request& r) { return admin.handle(r); });
 
+  const bool quits = svc::quitOnSignal([&] {
+    rt::debugOut("shutting down");
+    https.close();
+    rtmps.close();
+    if (rtmp) rtmp->close();
+  });
+  if (!quits) return fail("no signal pipe");
+
   nlohmann::ordered_json ports{{"https", *httpsPort},
                                {"web", web},
                                {"gateway", web + "/pelm/gateway"},
@@ -232,26 +235,5 @@ int main(int argc, char** argv) {
   }
   std::cout << portsLine << std::endl;
 
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return fail("no signal pipe");
-  QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-    char byte;
-    (void)!::read(signalPipe[0], &byte, 1);
-    rt::debugOut("shutting down");
-    https.close();
-    rtmps.close();
-    if (rtmp) rtmp->close();
-    app.quit();
-  });
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
-  const int code = app.exec();
-  ::close(signalPipe[0]);
-  ::close(signalPipe[1]);
-  return code;
+  return app.exec();
 }

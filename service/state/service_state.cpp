@@ -239,6 +239,10 @@ rt::Status ServiceState::setPerformerWork(std::int64_t code, PerformerStatus sta
                   {static_cast<std::int64_t>(status), static_cast<std::int64_t>(waiting), code});
 }
 
+rt::Status ServiceState::markEveryoneOffline() {
+  return db_->run("UPDATE performers SET status = 0, waiting = 0", {});
+}
+
 rt::Status ServiceState::setCharacter(std::int64_t code, const std::string& character) {
   return db_->run("UPDATE performers SET character = ? WHERE code = ?", {character, code});
 }

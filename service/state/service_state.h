@@ -36,6 +36,8 @@ class ServiceState {
   std::vector<Performer> performers();
 
   rt::Status setPerformerWork(std::int64_t code, PerformerStatus status, bool waiting);
+  // Nobody is connected when the service starts: every performer is offline.
+  rt::Status markEveryoneOffline();
   rt::Status setCharacter(std::int64_t code, const std::string& character);
   // The values of the requested option ids in order; unknown ids give "".
   std::vector<std::string> optionValues(std::int64_t performerCode, const std::vector<std::int64_t>& ids);

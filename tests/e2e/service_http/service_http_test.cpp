@@ -81,7 +81,7 @@ TEST_F(ServiceHttp, GatewayAnswersTheAppsOwnOperations) {
   const std::string server = "127.0.0.1:" + std::to_string(service_->rtmpsPort());
   ASSERT_TRUE(status && *status);
   EXPECT_EQ((*status)->performerHandle, "はな");
-  EXPECT_EQ((*status)->status, 1);
+  EXPECT_EQ((*status)->status, 0);  // nobody is on air until a performer connects
   EXPECT_EQ((*status)->fcs, server);
   EXPECT_TRUE((*status)->useSSL);
   EXPECT_EQ((*status)->character, "のんびりお話ししましょう♪");

@@ -1,0 +1,73 @@
+#pragma once
+// A scripted performer for the demo and tests, on the app's own runtime: asks the gateway
+// for the media server, connects as a performer, goes on air, answers chat lines, accepts
+// two-shots and ends them after a while. Every loop is bounded (replies, their spacing).
+// Her stream is published without pictures until the live-media layer exists.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/event_loop.h"
+#include "runtime/core/timer.h"
+#include "runtime/net/remoting/gateway_client.h"
+#include "runtime/net/rtmp/net_connection.h"
+#include "runtime/net/rtmp/net_stream.h"
+#include "runtime/net/rtmp/shared_object.h"
+
+namespace svc::peers {
+
+struct PerformerScript {
+  std::string id;
+  std::string password;
+  std::string scheme = "rtmps";
+  rt::TimeMs replyDelayMs = 1500;
+  rt::TimeMs minReplyGapMs = 3000;
+  int maxReplies = 200;
+  rt::TimeMs twoShotMs = 30'000;
+};
+
+class ScriptedPerformer {
+ public:
+  using Log = std::function<void(std::string_view)>;
+
+  ScriptedPerformer(rt::EventLoop& loop, rt::rtmp::TransportFactory& transports, rt::remoting::GatewayClient& gateway,
+                    PerformerScript script, Log log);
+  ~ScriptedPerformer();
+
+  void start();
+  // Logs out and closes.
+  void stop();
+
+  bool onAir() const { return onAir_; }
+  int replies() const { return replies_; }
+  std::function<void()> onEnded;
+
+ private:
+  void connect(const rt::amf0::Value& fcs);
+  void registered(const rt::rtmp::Arguments& args);
+  void heard(const rt::rtmp::Arguments& args);
+  void say(const std::string& text);
+  void end(std::string_view why);
+
+  rt::EventLoop& loop_;
+  rt::rtmp::TransportFactory& transports_;
+  rt::remoting::GatewayClient& gateway_;
+  PerformerScript script_;
+  Log log_;
+  std::unique_ptr<rt::rtmp::NetConnection> connection_;
+  std::unique_ptr<rt::rtmp::NetStream> stream_;
+  rt::rtmp::SharedObject* room_ = nullptr;
+  std::unique_ptr<rt::Timer> keepAlive_;
+  std::string handle_;
+  bool onAir_ = false;
+  bool ended_ = false;
+  int replies_ = 0;
+  rt::TimeMs lastReplyAt_ = -1'000'000;
+  rt::TaskId pendingReply_ = 0;
+  rt::TaskId twoShotEnd_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace svc::peers
