@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/platform/deployment_settings.h"
+#include "app/utils/external_logger.h"
 #include "desktop/render/renderer.h"
 #include "desktop/runtime/qt_event_loop.h"
+#include "desktop/runtime/qt_http_client.h"
 #include "desktop/shell/phone_window.h"
 #include "desktop/shell/script_runner.h"
 #include "desktop/shell/start_screen_demo.h"
@@ -51,9 +54,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption outOpt("out", "Folder for screenshots and the transcript of a script.", "dir", ".");
   const QCommandLineOption transcriptOpt("transcript", "Transcript file of a script (default: <out>/transcript.txt).", "file");
   const QCommandLineOption screenshotOpt("screenshot", "Write the first screen as PNG, then quit.", "file");
+  const QCommandLineOption settingsOpt("settings", "Deployment settings file (default: $LUMO_SETTINGS, else built-in defaults).",
+                                       "file", qEnvironmentVariable("LUMO_SETTINGS"));
   const QCommandLineOption stateOpt("state", "Start-screen state to show (demo hook): loading, update, retry, title.", "state",
                                     "loading");
-  args.addOptions({designOpt, sizeOpt, zoomOpt, scriptOpt, outOpt, transcriptOpt, screenshotOpt, stateOpt});
+  args.addOptions({settingsOpt, designOpt, sizeOpt, zoomOpt, scriptOpt, outOpt, transcriptOpt, screenshotOpt, stateOpt});
   args.process(app);
 
   const auto size = parseSize(args.value(sizeOpt));
@@ -73,7 +78,19 @@ int main(int argc, char** argv) {
     script = std::move(*parsed);
   }
 
+  app::DeploymentSettings settings = app::defaultDeploymentSettings();
+  if (const QString file = args.value(settingsOpt); !file.isEmpty()) {
+    auto loaded = app::loadDeploymentSettings(file.toStdString());
+    if (!loaded) return fail(file + ": " + QString::fromStdString(loaded.error().describe()));
+    settings = std::move(*loaded);
+  }
+
   desk::QtEventLoop loop;
+  desk::QtHttpClient http(loop, settings.trustFile);
+  // Errors nobody caught become remote log lines instead of ending the app.
+  app::ExternalLogger::configure(loop, http, settings, "lumo-app");
+  app::ExternalLogger::registerGlobalErrorHandler();
+  loop.setUncaughtErrorHandler([](std::exception_ptr thrown) { app::ExternalLogger::handleUncaught(thrown); });
   rt::display::Stage stage(loop, size->width(), size->height());
   const std::string designDir = args.value(designOpt).toStdString();
   rt::display::DesignDirectory designFolder(designDir);
@@ -122,5 +139,6 @@ int main(int argc, char** argv) {
   const int code = QApplication::exec();
   rt::setDebugSink({});
   stage.setTextHitTester(nullptr);
+  app::ExternalLogger::shutdown();
   return code;
 }
