@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "runtime/core/virtual_loop.h"
 #include "runtime/net/rtmp/net_connection.h"
+#include "runtime/net/rtmp/net_stream.h"
 #include "runtime/net/rtmp/shared_object.h"
 #include "service/state/seed.h"
 #include "temp_dir.h"
@@ -314,14 +317,59 @@ TEST_F(RoomApplicationTest, AdministratorEnds) {
 }
 
 TEST_F(RoomApplicationTest, OnlyTheRoomsOwnStreamsMayBePublished) {
-  performer();
-  member("taro", "taro-pass");
-  auto conns = server_->connections();
-  ASSERT_EQ(conns.size(), 2u);
-  EXPECT_TRUE(rooms_->allowPublish(*conns[0], "101"));
-  EXPECT_FALSE(rooms_->allowPublish(*conns[0], "102"));
-  EXPECT_FALSE(rooms_->allowPublish(*conns[1], "2001"));  // not in a two-shot
-  EXPECT_FALSE(rooms_->allowPublish(*conns[1], "101"));
+  Peer& hana = performer();
+  Peer& taro = member("taro", "taro-pass");
+  std::vector<std::string> hanaStream, taroPlay, taroPublish;
+  rt::rtmp::NetStream published(*hana.connection);
+  published.onStatus = [&](const rt::rtmp::NetStatus& s) { hanaStream.push_back(s.code); };
+  published.publish("101");
+  rt::rtmp::NetStream played(*taro.connection);
+  played.onStatus = [&](const rt::rtmp::NetStatus& s) { taroPlay.push_back(s.code); };
+  played.play("101");
+  rt::rtmp::NetStream own(*taro.connection);
+  own.onStatus = [&](const rt::rtmp::NetStatus& s) { taroPublish.push_back(s.code); };
+  own.publish("101");  // the room's stream is hers alone
+  loop_.runPending();
+  EXPECT_NE(std::find(hanaStream.begin(), hanaStream.end(), "NetStream.Publish.Start"), hanaStream.end());
+  EXPECT_NE(std::find(taroPlay.begin(), taroPlay.end(), "NetStream.Play.Start"), taroPlay.end());
+  EXPECT_NE(std::find(taroPublish.begin(), taroPublish.end(), "NetStream.Publish.BadName"), taroPublish.end());
+
+  // His own code only during his two-shot.
+  rt::rtmp::NetStream early(*taro.connection);
+  std::vector<std::string> earlyStatus;
+  early.onStatus = [&](const rt::rtmp::NetStatus& s) { earlyStatus.push_back(s.code); };
+  early.publish("2001");
+  loop_.runPending();
+  EXPECT_NE(std::find(earlyStatus.begin(), earlyStatus.end(), "NetStream.Publish.BadName"), earlyStatus.end());
+  hana.connection->call("accept2shot", {}, 2001, false);
+  loop_.runPending();
+  rt::rtmp::NetStream partner(*taro.connection);
+  std::vector<std::string> partnerStatus;
+  partner.onStatus = [&](const rt::rtmp::NetStatus& s) { partnerStatus.push_back(s.code); };
+  partner.publish("2001");
+  loop_.runPending();
+  EXPECT_NE(std::find(partnerStatus.begin(), partnerStatus.end(), "NetStream.Publish.Start"), partnerStatus.end());
+}
+
+TEST_F(RoomApplicationTest, APeeperWhispersWithItsNumberAndJoinsTheParty) {
+  Peer& hana = performer();
+  Peer& taro = member("taro", "taro-pass", 101, true);
+  EXPECT_TRUE((*taro.last("registerUserInfo"))[0]["isPeepingLogin"].asBool());
+  EXPECT_EQ((*hana.last("updatePeeperCount"))[0].asInt(), 1);
+  taro.connection->call("whisper", {}, "たろう", "のぞいてます", "#009F9F", 101);
+  loop_.runPending();
+  ASSERT_NE(hana.last("whisper"), nullptr);
+  EXPECT_EQ((*hana.last("whisper"))[0].asString(), "2001_1");
+  loop_.advance(60'000);
+  EXPECT_EQ(state_->member(2001)->points, 1000 - 30);  // the peeping rate
+
+  taro.connection->call("changeChatStatus", {}, 101, 2001, false);
+  loop_.runPending();
+  ASSERT_NE(taro.last("changePeepingToChat"), nullptr);
+  EXPECT_EQ((*taro.last("changePeepingToChat"))[0]["point"].asInt(), 970);
+  EXPECT_EQ((*hana.last("updatePeeperCount"))[0].asInt(), 0);
+  loop_.advance(60'000);
+  EXPECT_EQ(state_->member(2001)->points, 970 - 60);  // the party's rate
 }
 
 TEST_F(RoomApplicationTest, ThePerformerLeavingEndsHerMembersStay) {
