@@ -29,15 +29,20 @@ std::optional<std::int64_t> integer(const Value& v) {
   return static_cast<std::int64_t>(d);
 }
 
-// Checks the argument count and the owner code that comes first in every operation.
-std::optional<Gateway::Outcome> checkArguments(const std::vector<Value>& args, std::size_t count) {
+constexpr std::size_t kNoArray = static_cast<std::size_t>(-1);
+
+// Checks the argument count, the owner code that comes first in every operation, and that
+// every other argument is an integer, but the one at `arrayAt`, which must be an array.
+std::optional<Gateway::Outcome> checkArguments(const std::vector<Value>& args, std::size_t count,
+                                               std::size_t arrayAt = kNoArray) {
   if (args.size() != count) return badArguments("expected " + std::to_string(count) + " arguments");
   const auto owner = integer(args[0]);
   if (!owner) return badArguments("owner code must be an integer");
   if (*owner != Gateway::kOwnerCode) return fault("Server.UnknownOwner", "unknown owner code");
-  for (std::size_t i = 1; i < args.size(); ++i)
-    if (!args[i].isArray() && !integer(args[i]))
-      return badArguments("argument " + std::to_string(i + 1) + " must be an integer");
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (i == arrayAt ? !args[i].isArray() : !integer(args[i]))
+      return badArguments("argument " + std::to_string(i + 1) + (i == arrayAt ? " must be an array" : " must be an integer"));
+  }
   return std::nullopt;
 }
 
@@ -72,9 +77,8 @@ Gateway::Outcome Gateway::performerStatus(const std::vector<Value>& args) {
 }
 
 Gateway::Outcome Gateway::performerOptionItems(const std::vector<Value>& args) {
-  if (auto bad = checkArguments(args, 3)) return *bad;
+  if (auto bad = checkArguments(args, 3, 2)) return *bad;
   const auto code = integer(args[1]);
-  if (args[1].isArray() || !args[2].isArray()) return badArguments("expected a performer code and an id array");
   if (args[2].size() > 64) return badArguments("too many option ids");
   std::vector<std::int64_t> ids;
   for (const auto& id : args[2].items()) {
@@ -104,14 +108,13 @@ Gateway::Outcome Gateway::illegalWords(const std::vector<Value>& args) {
 
 Gateway::Outcome Gateway::showOneClickDialogue(const std::vector<Value>& args) {
   if (auto bad = checkArguments(args, 2)) return *bad;
-  if (args[1].isArray()) return badArguments("member code must be an integer");
   const auto m = state_.member(*integer(args[1]));
   return {Value(m.has_value() && m->oneClickAllowed && !m->banned)};
 }
 
 Gateway::Outcome Gateway::buyPointList(const std::vector<Value>& args) {
   if (auto bad = checkArguments(args, 2)) return *bad;
-  if (args[1].isArray() || !state_.member(*integer(args[1]))) return fault("Server.UnknownMember", "unknown member");
+  if (!state_.member(*integer(args[1]))) return fault("Server.UnknownMember", "unknown member");
   std::vector<Value> offers;
   for (const auto& o : web::cardOffers()) {
     Value offer = Value::object({{"price", Value(o.yen)}, {"point", Value(o.points)}, {"id", Value::null()}});
@@ -123,7 +126,6 @@ Gateway::Outcome Gateway::buyPointList(const std::vector<Value>& args) {
 
 Gateway::Outcome Gateway::oneClickRequest(const std::vector<Value>& args) {
   if (auto bad = checkArguments(args, 4)) return *bad;
-  if (args[1].isArray() || args[2].isArray() || args[3].isArray()) return badArguments("codes and points are integers");
   const auto member = *integer(args[1]), performer = *integer(args[2]), points = *integer(args[3]);
   // Only the offered amounts can be bought; the bonus comes with them.
   for (const auto& o : web::cardOffers()) {

@@ -26,7 +26,10 @@ bool isLoginId(const std::string& s) {
 
 }  // namespace
 
-rt::Result<SeedData> parseSeed(std::string_view text) {
+namespace {
+
+// Reads the document; a value of the wrong type throws from the JSON library.
+rt::Result<SeedData> parseSeedDocument(std::string_view text) {
   const json doc = json::parse(text.begin(), text.end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return rt::makeError("seed is not a JSON object");
   SeedData seed;
@@ -86,6 +89,16 @@ rt::Result<SeedData> parseSeed(std::string_view text) {
   for (const auto& w : doc.value("illegalWords", json::array()))
     if (w.is_string()) seed.illegalWords.push_back(w);
   return seed;
+}
+
+}  // namespace
+
+rt::Result<SeedData> parseSeed(std::string_view text) {
+  try {
+    return parseSeedDocument(text);
+  } catch (const json::exception& e) {
+    return rt::makeError(std::string("seed: a field has the wrong type: ") + e.what());
+  }
 }
 
 }  // namespace svc

@@ -142,6 +142,7 @@ TEST(Seed, RefusesMalformedAccounts) {
   EXPECT_FALSE(svc::parseSeed(R"({"members": [{"code": 1, "id": "../x", "password": "p", "handle": "h"}]})"));
   EXPECT_FALSE(svc::parseSeed(R"({"members": [{"code": "1", "id": "a", "password": "p", "handle": "h"}]})"));
   EXPECT_FALSE(svc::parseSeed(R"({"performers": [{"code": 1, "id": "a", "handle": "h"}]})"));
+  EXPECT_FALSE(svc::parseSeed(R"({"members": [{"code": 1, "id": "a", "password": "p", "handle": "h", "points": "x"}]})"));
   EXPECT_FALSE(svc::parseSeed(R"({"performers": [{"code": 1, "id": "a", "password": "p", "handle": "h",
                                                    "options": {"x": "1"}}]})"));
 }
