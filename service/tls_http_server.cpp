@@ -99,7 +99,14 @@ void TlsHttpServer::accept() {
           }
           return;
         }
-        const http::Response response = handler_(*request);
+        http::Response response;
+        try {
+          response = handler_(*request);
+        } catch (const std::exception& e) {
+          // A fault of ours must not unwind through Qt: the request gets a 500, the service lives.
+          log_(std::string("500 ") + request->method + " " + request->path + ": " + e.what());
+          response = http::Response::text(500, "internal error\n");
+        }
         ++state->served;
         const bool keepAlive = !request->wantsClose() && state->served < limits_.maxRequestsPerConnection;
         const auto answer = http::serialize(response, keepAlive);
