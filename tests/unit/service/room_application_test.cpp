@@ -316,6 +316,12 @@ TEST_F(RoomApplicationTest, AdministratorEnds) {
   EXPECT_FALSE(rooms_->sendSystemMessage(999, "x"));
 }
 
+// Counts the tags a played stream delivers.
+struct TagCounter final : rt::rtmp::MediaSink {
+  void onMediaTag(const rt::rtmp::FlvTag& tag) override { payloads.emplace_back(tag.payload); }
+  std::vector<std::string> payloads;
+};
+
 TEST_F(RoomApplicationTest, OnlyTheRoomsOwnStreamsMayBePublished) {
   Peer& hana = performer();
   Peer& taro = member("taro", "taro-pass");
@@ -333,6 +339,14 @@ TEST_F(RoomApplicationTest, OnlyTheRoomsOwnStreamsMayBePublished) {
   EXPECT_NE(std::find(hanaStream.begin(), hanaStream.end(), "NetStream.Publish.Start"), hanaStream.end());
   EXPECT_NE(std::find(taroPlay.begin(), taroPlay.end(), "NetStream.Play.Start"), taroPlay.end());
   EXPECT_NE(std::find(taroPublish.begin(), taroPublish.end(), "NetStream.Publish.BadName"), taroPublish.end());
+  // Her sound reaches the member who plays her stream.
+  TagCounter taroHears;
+  played.setMediaSink(&taroHears);
+  const std::string speex = "\xb2speex-frame";
+  published.sendTag({rt::rtmp::TagType::Audio, 20, speex});
+  loop_.runPending();
+  ASSERT_EQ(taroHears.payloads.size(), 1u);
+  EXPECT_EQ(taroHears.payloads[0], speex);
 
   // His own code only during his two-shot.
   rt::rtmp::NetStream early(*taro.connection);
@@ -349,6 +363,17 @@ TEST_F(RoomApplicationTest, OnlyTheRoomsOwnStreamsMayBePublished) {
   partner.publish("2001");
   loop_.runPending();
   EXPECT_NE(std::find(partnerStatus.begin(), partnerStatus.end(), "NetStream.Publish.Start"), partnerStatus.end());
+  // And his reaches her when she plays his code.
+  TagCounter hanaHears;
+  rt::rtmp::NetStream hisStream(*hana.connection);
+  hisStream.setMediaSink(&hanaHears);
+  hisStream.play("2001");
+  loop_.runPending();
+  partner.sendTag({rt::rtmp::TagType::Audio, 20, speex});
+  loop_.runPending();
+  ASSERT_EQ(hanaHears.payloads.size(), 1u);
+  EXPECT_EQ(hanaHears.payloads[0], speex);
+  played.setMediaSink(nullptr);
 }
 
 TEST_F(RoomApplicationTest, APeeperWhispersWithItsNumberAndJoinsTheParty) {
