@@ -167,7 +167,16 @@ const std::string& sampleBytes(Sample s) {
   return s == kRecord ? recordBytes() : s == kArray ? arrayBytes() : answerBytes();
 }
 
-void BM_DecodeOurs(benchmark::State& state) {
+void reportAllocations(benchmark::State& state, std::size_t before, std::size_t values) {
+  const double allocations =
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs"] = allocations;
+  state.counters["values"] = static_cast<double>(values);
+  state.counters["allocs/value"] = allocations / static_cast<double>(values);
+}
+
+// Into owning values, as decode() and the remoting packet reader give them.
+void BM_DecodeValue(benchmark::State& state) {
   const auto sample = static_cast<Sample>(state.range(0));
   const std::string& bytes = sampleBytes(sample);
   std::size_t nodes = 0;
@@ -185,12 +194,44 @@ void BM_DecodeOurs(benchmark::State& state) {
       if (nodes == 0 && value.ok()) nodes = nodeCount(*value);
     }
   }
-  const double allocations = static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-  state.counters["allocs"] = allocations;
-  state.counters["values"] = static_cast<double>(nodes);
-  state.counters["allocs/value"] = allocations / static_cast<double>(nodes);
+  reportAllocations(state, before, nodes);
 }
+
+// The remoting framing read with the reader's primitives, then the only body as a view.
+rt::Result<rt::amf0::ValueView> viewOfAnswerBody(const std::string& bytes, rt::amf0::Document& document) {
+  rt::amf0::Reader reader(bytes);
+  (void)reader.readU16();  // version
+  (void)reader.readU16();  // header count (0 in the sample)
+  (void)reader.readU16();  // message count (1)
+  (void)reader.readUtf8();  // target
+  (void)reader.readUtf8();  // response URI
+  (void)reader.readU32();   // body length
+  return reader.nextView(document);
+}
+
+// Into a document whose texts view the input, as librtmp's do; `reuse` keeps one
+// document from message to message, as a reader of a connection's messages does.
+void decodeView(benchmark::State& state, bool reuse) {
+  const auto sample = static_cast<Sample>(state.range(0));
+  const std::string& bytes = sampleBytes(sample);
+  rt::amf0::Document kept;
+  std::size_t nodes = 0;
+  const std::size_t before = gAllocations.load();
+  for (auto _ : state) {
+    rt::amf0::Document fresh;
+    rt::amf0::Document& document = reuse ? kept : fresh;
+    auto view = sample == kAnswer ? viewOfAnswerBody(bytes, document) : rt::amf0::decodeView(bytes, document);
+    if (!view.ok()) state.SkipWithError(view.error().describe().c_str());
+    benchmark::DoNotOptimize(document.nodeCount());
+    nodes = document.nodeCount();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  reportAllocations(state, before, nodes);
+}
+
+void BM_DecodeView(benchmark::State& state) { decodeView(state, false); }
+void BM_DecodeViewReused(benchmark::State& state) { decodeView(state, true); }
 
 void BM_DecodeLibrtmp(benchmark::State& state) {
   const auto sample = static_cast<Sample>(state.range(0));
@@ -284,7 +325,9 @@ void BM_EncodeLibrtmp(benchmark::State& state) {
   BENCHMARK(fn)->Name(#fn "/array1000")->Arg(kArray); \
   BENCHMARK(fn)->Name(#fn "/offers100")->Arg(kAnswer)
 
-LUMO_AMF0_SAMPLES(BM_DecodeOurs);
+LUMO_AMF0_SAMPLES(BM_DecodeValue);
+LUMO_AMF0_SAMPLES(BM_DecodeView);
+LUMO_AMF0_SAMPLES(BM_DecodeViewReused);
 LUMO_AMF0_SAMPLES(BM_DecodeLibrtmp);
 LUMO_AMF0_SAMPLES(BM_EncodeOurs);
 LUMO_AMF0_SAMPLES(BM_EncodeOursReused);

@@ -1,7 +1,9 @@
 #include "runtime/net/amf0/decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "runtime/net/amf0/markers.h"
@@ -22,8 +24,6 @@ double loadDouble(const std::uint8_t* p) {
   return d;
 }
 
-constexpr std::size_t kFirstPropertyCapacity = 4;
-
 std::string hexByte(std::uint8_t b) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "0x%02X", b);
@@ -42,35 +42,35 @@ bool Reader::failTruncated(std::size_t count) {
               pos_);
 }
 
+bool Reader::failTextTooLong(std::uint32_t stated, std::size_t lengthBytes) {
+  return fail("text of " + std::to_string(stated) + " bytes exceeds the " + std::to_string(end_ - pos_ - lengthBytes) +
+                  " bytes left",
+              pos_);
+}
+
+bool Reader::failTooMuchText() { return fail("more than " + std::to_string(limits_.maxTextBytes) + " bytes of text", pos_); }
+
 bool Reader::failTooManyNodes(std::size_t at) {
   return fail("more than " + std::to_string(limits_.maxNodes) + " values", at);
 }
 
-// Reads a length of `lengthBytes` (2 or 4) and that many bytes of text.
-bool Reader::readText(std::string& out, std::size_t lengthBytes) {
-  const std::size_t at = pos_;
+// Reads a length of `lengthBytes` (2 or 4) and views that many bytes of text.
+inline bool Reader::readText(const char*& text, std::uint32_t& length, std::size_t lengthBytes) {
   if (!need(lengthBytes)) return false;
-  const std::size_t length = lengthBytes == 2 ? loadU16(bytes_.data() + pos_) : loadU32(bytes_.data() + pos_);
-  pos_ += lengthBytes;
-  if (end_ - pos_ < length) {
-    pos_ = at;
-    return fail("text of " + std::to_string(length) + " bytes exceeds the " + std::to_string(end_ - at - lengthBytes) +
-                    " bytes left",
-                at);
-  }
-  textBytes_ += length;
-  if (textBytes_ > limits_.maxTextBytes) {
-    pos_ = at;
-    return fail("more than " + std::to_string(limits_.maxTextBytes) + " bytes of text", at);
-  }
-  out.append(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
-  pos_ += length;
+  const std::uint32_t stated = lengthBytes == 2 ? loadU16(bytes_.data() + pos_) : loadU32(bytes_.data() + pos_);
+  if (end_ - pos_ - lengthBytes < stated) return failTextTooLong(stated, lengthBytes);
+  textBytes_ += stated;
+  if (textBytes_ > limits_.maxTextBytes) return failTooMuchText();
+  text = reinterpret_cast<const char*>(bytes_.data() + pos_ + lengthBytes);
+  length = stated;
+  pos_ += lengthBytes + stated;
   return true;
 }
 
 // Named properties up to the empty name followed by the object-end marker. An empty
 // name followed by any other marker is an ordinary property with an empty name.
-bool Reader::readProperties(Properties& out, std::size_t depth) {
+bool Reader::readProperties(std::size_t self, std::size_t depth) {
+  std::uint32_t count = 0;
   for (;;) {
     const std::size_t at = pos_;
     if (end_ - pos_ < 2) return fail("object without its end marker", at);
@@ -78,18 +78,21 @@ bool Reader::readProperties(Properties& out, std::size_t depth) {
       if (end_ - pos_ < 3) return fail("object without its end marker", at);
       if (bytes_[pos_ + 2] == static_cast<std::uint8_t>(Marker::ObjectEnd)) {
         pos_ += 3;
+        detail::Node& node = (*nodes_)[self];
+        node.count = count;
+        node.subtreeSize = static_cast<std::uint32_t>(nodes_->size() - self);
         return true;
       }
     }
-    // Records are mostly small: start at four rather than growing through one and two.
-    if (out.empty()) out.reserve(kFirstPropertyCapacity);
-    Property& property = out.emplace_back();
-    if (!readText(property.key, 2)) return false;
-    if (!readValue(property.value, depth + 1)) return false;
+    const char* key = nullptr;
+    std::uint32_t keyLength = 0;
+    if (!readText(key, keyLength, 2)) return false;
+    if (!readValue(depth + 1, key, static_cast<std::uint16_t>(keyLength))) return false;
+    ++count;  // bounded by the node budget
   }
 }
 
-bool Reader::readItems(std::vector<Value>& out, std::size_t depth) {
+bool Reader::readItems(std::size_t self, std::size_t depth) {
   const std::size_t at = pos_;
   if (!need(4)) return false;
   const std::uint32_t count = loadU32(bytes_.data() + pos_);
@@ -98,16 +101,21 @@ bool Reader::readItems(std::vector<Value>& out, std::size_t depth) {
     return fail("strict array of " + std::to_string(count) + " elements exceeds the " +
                     std::to_string(end_ - pos_ - 4) + " bytes left",
                 at);
-  if (count > limits_.maxNodes - nodes_)
+  if (count > limits_.maxNodes - valuesRead_)
     return fail("more than " + std::to_string(limits_.maxNodes) + " values", at);
   pos_ += 4;
-  out.resize(count);
-  for (Value& item : out)
-    if (!readValue(item, depth + 1)) return false;
+  // Room for the elements at once, still growing geometrically for arrays in arrays.
+  if (nodes_->capacity() - nodes_->size() < count)
+    nodes_->reserve(std::max(nodes_->size() + count, 2 * nodes_->capacity()));
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (!readValue(depth + 1, nullptr, 0)) return false;
+  detail::Node& node = (*nodes_)[self];
+  node.count = count;
+  node.subtreeSize = static_cast<std::uint32_t>(nodes_->size() - self);
   return true;
 }
 
-bool Reader::resolveReference(Value& out, std::size_t depth, std::size_t markerAt) {
+bool Reader::resolveReference(std::size_t depth, std::size_t markerAt, const char* key, std::uint16_t keyLength) {
   if (!need(2)) return false;
   const std::uint16_t index = loadU16(bytes_.data() + pos_);
   pos_ += 2;
@@ -120,13 +128,13 @@ bool Reader::resolveReference(Value& out, std::size_t depth, std::size_t markerA
     return fail("reference to object " + std::to_string(index) + ", which is still being read", markerAt);
 
   // The copy is decoded again from the referenced bytes; its values count like any others.
-  --nodes_;
+  --valuesRead_;
   const std::size_t savedPos = pos_, savedEnd = end_;
   const bool savedReplaying = replaying_;
   pos_ = target.begin;
   end_ = target.end;
   replaying_ = true;
-  const bool ok = readValue(out, depth);
+  const bool ok = readValue(depth, key, keyLength);
   pos_ = savedPos;
   end_ = savedEnd;
   replaying_ = savedReplaying;
@@ -137,12 +145,51 @@ bool Reader::resolveReference(Value& out, std::size_t depth, std::size_t markerA
   return ok;
 }
 
-bool Reader::readValue(Value& out, std::size_t depth) {
+bool Reader::readValue(std::size_t depth, const char* key, std::uint16_t keyLength) {
   const std::size_t at = pos_;
   if (depth > limits_.maxDepth) return fail("values nested deeper than " + std::to_string(limits_.maxDepth), at);
   if (pos_ >= end_) return fail("truncated: value marker missing", at);
   if (!countNode(at)) return false;
   const auto marker = static_cast<Marker>(bytes_[pos_++]);
+  if (marker == Marker::Reference) return resolveReference(depth, at, key, keyLength);
+
+  detail::Node& node = nodes_->emplace_back();
+  node.key = key;
+  node.keyLength = keyLength;
+  node.subtreeSize = 1;
+  const std::uint8_t* p = bytes_.data() + pos_;
+  // Scalars here, kept small for the common case; containers and errors apart.
+  switch (marker) {
+    case Marker::Number:
+      if (!need(8)) return false;
+      node.type = Value::Type::Number;
+      node.number = loadDouble(p);
+      pos_ += 8;
+      return true;
+    case Marker::Boolean:
+      if (!need(1)) return false;
+      node.type = Value::Type::Boolean;
+      node.flag = *p != 0;
+      pos_ += 1;
+      return true;
+    case Marker::String:
+      node.type = Value::Type::String;
+      return readText(node.text, node.textLength, 2);
+    case Marker::Null:
+      node.type = Value::Type::Null;
+      return true;
+    case Marker::Undefined:
+      node.type = Value::Type::Undefined;
+      return true;
+    default:
+      return readOther(marker, depth, at);
+  }
+}
+
+bool Reader::readOther(Marker marker, std::size_t depth, std::size_t at) {
+  const std::size_t self = nodes_->size() - 1;
+  // Not used once nodes after it are read: they may move the array.
+  detail::Node& node = nodes_->back();
   const std::uint8_t* p = bytes_.data() + pos_;
 
   // Complex values take a slot in the reference table when they begin (that is the
@@ -158,36 +205,16 @@ bool Reader::readValue(Value& out, std::size_t depth) {
   };
 
   switch (marker) {
-    case Marker::Number:
-      if (!need(8)) return false;
-      out.type_ = Value::Type::Number;
-      out.number_ = loadDouble(p);
-      pos_ += 8;
-      return true;
-    case Marker::Boolean:
-      if (!need(1)) return false;
-      out.type_ = Value::Type::Boolean;
-      out.flag_ = *p != 0;
-      pos_ += 1;
-      return true;
-    case Marker::String:
     case Marker::LongString:
-      out.type_ = Value::Type::String;
-      return readText(out.text_, marker == Marker::String ? 2 : 4);
+      node.type = Value::Type::String;
+      return readText(node.text, node.textLength, 4);
     case Marker::XmlDocument:
-      out.type_ = Value::Type::Xml;
-      return readText(out.text_, 4);
-    case Marker::Null:
-      out.type_ = Value::Type::Null;
-      return true;
-    case Marker::Undefined:
-      return true;
-    case Marker::Reference:
-      return resolveReference(out, depth, at);
+      node.type = Value::Type::Xml;
+      return readText(node.text, node.textLength, 4);
     case Marker::Object: {
       const std::size_t slot = beginComplex();
-      out.type_ = Value::Type::Object;
-      if (!readProperties(out.properties_, depth)) return false;
+      node.type = Value::Type::Object;
+      if (!readProperties(self, depth)) return false;
       endComplex(slot);
       return true;
     }
@@ -196,33 +223,42 @@ bool Reader::readValue(Value& out, std::size_t depth) {
       // The count is only a hint (senders disagree on it); the end marker closes the array.
       if (!need(4)) return false;
       pos_ += 4;
-      out.type_ = Value::Type::EcmaArray;
-      if (!readProperties(out.properties_, depth)) return false;
+      node.type = Value::Type::EcmaArray;
+      if (!readProperties(self, depth)) return false;
       endComplex(slot);
       return true;
     }
     case Marker::TypedObject: {
       const std::size_t slot = beginComplex();
-      out.type_ = Value::Type::TypedObject;
-      if (!readText(out.text_, 2)) return false;
-      if (!readProperties(out.properties_, depth)) return false;
+      node.type = Value::Type::TypedObject;
+      std::uint32_t classNameLength = 0;
+      if (!readText(node.text, classNameLength, 2)) return false;
+      node.classNameLength = static_cast<std::uint16_t>(classNameLength);
+      if (!readProperties(self, depth)) return false;
       endComplex(slot);
       return true;
     }
     case Marker::StrictArray: {
       const std::size_t slot = beginComplex();
-      out.type_ = Value::Type::StrictArray;
-      if (!readItems(out.items_, depth)) return false;
+      node.type = Value::Type::StrictArray;
+      if (!readItems(self, depth)) return false;
       endComplex(slot);
       return true;
     }
     case Marker::Date:
       if (!need(10)) return false;
-      out.type_ = Value::Type::Date;
-      out.number_ = loadDouble(p);
-      out.timeZone_ = static_cast<std::int16_t>(loadU16(p + 8));
+      node.type = Value::Type::Date;
+      node.number = loadDouble(p);
+      node.timeZone = static_cast<std::int16_t>(loadU16(p + 8));
       pos_ += 10;
       return true;
+    case Marker::Number:
+    case Marker::Boolean:
+    case Marker::String:
+    case Marker::Null:
+    case Marker::Undefined:
+    case Marker::Reference:
+      break;  // read by readValue
     case Marker::ObjectEnd:
       return fail("object end marker outside an object", at);
     case Marker::AvmPlus:
@@ -236,14 +272,34 @@ bool Reader::readValue(Value& out, std::size_t depth) {
   return fail("unknown marker " + hexByte(static_cast<std::uint8_t>(marker)), at);
 }
 
-Result<Value> Reader::next() {
+// Node counts fit the nodes' 32-bit fields.
+Reader::Reader(Bytes bytes, DecodeLimits limits) : bytes_(bytes), end_(bytes.size()), limits_(limits) {
+  limits_.maxNodes = std::min<std::size_t>(limits_.maxNodes, std::numeric_limits<std::uint32_t>::max() - 1);
+}
+
+bool Reader::readRoot(Document& document) {
   const std::size_t begin = pos_;
-  Value value;
-  if (!readValue(value, 1)) {
+  document.nodes_.clear();
+  // Most values take several bytes per node; arrays make room for their elements themselves.
+  if (document.nodes_.capacity() == 0) document.nodes_.reserve(std::min<std::size_t>(remaining() / 8 + 4, 4096));
+  nodes_ = &document.nodes_;
+  const bool ok = readValue(1, nullptr, 0);
+  nodes_ = nullptr;
+  if (!ok) {
     pos_ = begin;
-    return error_;
+    document.nodes_.clear();
   }
-  return value;
+  return ok;
+}
+
+Result<ValueView> Reader::nextView(Document& document) {
+  if (!readRoot(document)) return error_;
+  return document.root();
+}
+
+Result<Value> Reader::next() {
+  if (!readRoot(scratch_)) return error_;
+  return scratch_.root().toValue();
 }
 
 Result<Value> Reader::nextWithin(std::size_t length) {
@@ -254,20 +310,16 @@ Result<Value> Reader::nextWithin(std::size_t length) {
                      pos_);
   const std::size_t savedEnd = end_;
   end_ = pos_ + length;
-  Value value;
-  const bool ok = readValue(value, 1);
+  const bool ok = readRoot(scratch_);
   const std::size_t stoppedAt = pos_;
   end_ = savedEnd;
-  if (!ok) {
-    pos_ = begin;
-    return error_;
-  }
+  if (!ok) return error_;
   if (stoppedAt != begin + length) {
     pos_ = begin;
     return makeError("value ends " + std::to_string(begin + length - stoppedAt) + " bytes before its stated length",
                      stoppedAt);
   }
-  return value;
+  return scratch_.root().toValue();
 }
 
 Result<std::uint8_t> Reader::readU8() {
@@ -290,9 +342,10 @@ Result<std::uint32_t> Reader::readU32() {
 }
 
 Result<std::string> Reader::readUtf8() {
-  std::string text;
-  if (!readText(text, 2)) return error_;
-  return text;
+  const char* text = nullptr;
+  std::uint32_t length = 0;
+  if (!readText(text, length, 2)) return error_;
+  return std::string(text, length);
 }
 
 Result<Value> decode(Bytes bytes, DecodeLimits limits) {
@@ -300,6 +353,16 @@ Result<Value> decode(Bytes bytes, DecodeLimits limits) {
   auto value = reader.next();
   if (value.ok() && !reader.atEnd())
     return makeError(std::to_string(reader.remaining()) + " bytes after the value", reader.offset());
+  return value;
+}
+
+Result<ValueView> decodeView(Bytes bytes, Document& document, DecodeLimits limits) {
+  Reader reader(bytes, limits);
+  auto value = reader.nextView(document);
+  if (value.ok() && !reader.atEnd()) {
+    document.clear();
+    return makeError(std::to_string(reader.remaining()) + " bytes after the value", reader.offset());
+  }
   return value;
 }
 

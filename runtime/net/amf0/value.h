@@ -112,7 +112,7 @@ class Value {
   std::string debugString() const;
 
  private:
-  friend class Reader;  // decodes straight into the fields of a fresh value
+  friend class ValueView;  // builds decoded values straight into the fields of fresh ones
 
   Type type_ = Type::Undefined;
   bool flag_ = false;
