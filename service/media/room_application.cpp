@@ -124,6 +124,8 @@ void RoomApplication::connectMember(ServerConnection& client, const Arguments& a
     record.set("flashChipMessage" + std::to_string(i + 1), Value(chipMessages[i]));
   }
   client.callClient("registerUserInfo", record);
+  updateMainMember(room);
+  if (room.mainMember) client.callClient("reloadMainMemberCode", *room.mainMember);
   if (auto* so = roomObject(room))
     so->send("writeLogin", rt::rtmp::args("SYSTEM", guest.code, guest.handle, peeping ? "のぞき" : "チャット",
                                           kSystemColour, 0));
@@ -215,7 +217,8 @@ void RoomApplication::memberCall(Room& room, Guest& guest, ServerConnection& cli
     if (auto p = performerOf(room)) p->callClient("whisper", key, args[0].text(), args[1].text(), args[2].text());
     client.callClient("whisper", args[0].text(), args[1].text(), args[2].text());
   } else if (name == "ask2shot") {
-    if (guest.peeping || room.twoShotMember) return client.callClient("message", kRefusedTwoShot);
+    if (guest.peeping || room.twoShotMember || room.mainMember != guest.code)
+      return client.callClient("message", kRefusedTwoShot);
     if (auto p = performerOf(room)) p->callClient("ask2shot", guest.code, guest.handle, true);
   } else if (name == "cancel2shot") {
     if (auto p = performerOf(room)) p->callClient("message", guest.handle + "さんの" + kTwoShotCancelled);
@@ -223,6 +226,7 @@ void RoomApplication::memberCall(Room& room, Guest& guest, ServerConnection& cli
     if (!guest.peeping) return;
     const auto member = state_.member(guest.code);
     guest.peeping = false;
+    updateMainMember(room);
     client.callClient("changePeepingToChat", Value::object({{"point", Value(member ? member->points : 0)},
                                                             {"freeTime", Value(member ? member->freeMinutes : 0)}}));
     sendMemberList(room);
@@ -302,8 +306,23 @@ void RoomApplication::leave(Room& room, std::uint64_t connectionId) {
   seats_.erase(connectionId);
   if (auto* so = roomObject(room)) so->send("writeLogout", rt::rtmp::args("SYSTEM", memberCode, handle, kSystemColour, 0));
   if (room.twoShotMember == memberCode) endTwoShot(room);
+  updateMainMember(room);
   setPerformerStatus(room);
   sendMemberList(room);
+}
+
+void RoomApplication::updateMainMember(Room& room) {
+  std::optional<std::int64_t> main;
+  int earliest = 0;
+  for (const auto& [id, guest] : room.guests)
+    if (!guest.peeping && (!main || guest.sequence < earliest)) {
+      main = guest.code;
+      earliest = guest.sequence;
+    }
+  if (main == room.mainMember) return;
+  room.mainMember = main;
+  if (main)
+    if (auto* so = roomObject(room)) so->send("getMainMemberCode", rt::rtmp::args(*main));
 }
 
 void RoomApplication::endTwoShot(Room& room) {

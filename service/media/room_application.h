@@ -70,6 +70,7 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
     bool stealth = true;
     std::map<std::uint64_t, Guest> guests;  // by connection id
     std::optional<std::int64_t> twoShotMember;
+    std::optional<std::int64_t> mainMember;  // the one member who may ask for a two-shot
     int nextSequence = 1;
   };
   struct Seat {
@@ -92,6 +93,8 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
   void leave(Room& room, std::uint64_t connectionId);
   void endTwoShot(Room& room);
   void sendMemberList(Room& room);
+  // The main member is the earliest member in the party; every change is told to the room.
+  void updateMainMember(Room& room);
   void setPerformerStatus(Room& room);
   rt::rtmp::ServerSharedObject* roomObject(const Room& room);
   Guest* guestByCode(Room& room, std::int64_t memberCode, std::uint64_t* connectionId = nullptr);

@@ -31,8 +31,9 @@ constexpr const char* kSeed = R"({
 
 const char* kCallbacks[] = {"registerUserInfo", "whisper", "getout", "establish2shot", "destory2shot", "updatePoint",
                             "updatePointFreeTime", "ask2shot", "message", "updateMemberList", "changePeepingToChat",
-                            "uptime2shot", "updatePeeperCount"};
-const char* kRoomMessages[] = {"writeSup", "writeLogin", "writeLogout", "adminGetout", "write", "writeGiriNew"};
+                            "uptime2shot", "updatePeeperCount", "reloadMainMemberCode"};
+const char* kRoomMessages[] = {"writeSup",     "writeLogin",  "writeLogout",     "adminGetout",
+                               "write",        "writeGiriNew", "getMainMemberCode"};
 
 struct Peer {
   std::unique_ptr<rt::rtmp::NetConnection> connection;
@@ -395,6 +396,30 @@ TEST_F(RoomApplicationTest, APeeperWhispersWithItsNumberAndJoinsTheParty) {
   EXPECT_EQ((*hana.last("updatePeeperCount"))[0].asInt(), 0);
   loop_.advance(60'000);
   EXPECT_EQ(state_->member(2001)->points, 970 - 60);  // the party's rate
+}
+
+TEST_F(RoomApplicationTest, TheEarliestPartyMemberIsTheMainMemberAndAloneMayAskForATwoShot) {
+  Peer& hana = performer();
+  Peer& taro = member("taro", "taro-pass");
+  ASSERT_NE(taro.last("reloadMainMemberCode"), nullptr);
+  EXPECT_EQ((*taro.last("reloadMainMemberCode"))[0].asInt(), 2001);
+  Peer& jiro = member("jiro", "jiro-pass");
+  EXPECT_EQ((*jiro.last("reloadMainMemberCode"))[0].asInt(), 2001);
+
+  jiro.connection->call("ask2shot", {}, true);  // not the main member
+  loop_.runPending();
+  EXPECT_EQ(hana.last("ask2shot"), nullptr);
+  EXPECT_EQ((*jiro.last("message"))[0].asString(), "MSG_2SHOT_REFUSED");
+
+  taro.connection->call("logout", {}, 1);
+  loop_.runPending();
+  loop_.runPending();
+  ASSERT_NE(jiro.lastMessage("getMainMemberCode"), nullptr);
+  EXPECT_EQ((*jiro.lastMessage("getMainMemberCode"))[0].asInt(), 2002);
+  jiro.connection->call("ask2shot", {}, true);
+  loop_.runPending();
+  ASSERT_NE(hana.last("ask2shot"), nullptr);
+  EXPECT_EQ((*hana.last("ask2shot"))[0].asInt(), 2002);
 }
 
 TEST_F(RoomApplicationTest, ThePerformerLeavingEndsHerMembersStay) {
