@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "peers") return svc::runPeersCommand(app.arguments().mid(2));
 
   QCommandLineParser cli;
-  cli.setApplicationDescription("Local stand-in of the live chat service (HTTPS site, endpoints, documents).");
+  cli.setApplicationDescription("Local stand-in of the live chat service: web site, gateway and media server on loopback.");
   cli.addHelpOption();
   const QCommandLineOption settingsOpt("settings", "Settings file (JSON).", "file");
   const QCommandLineOption portFileOpt("port-file", "Write the addresses in use to this file as JSON.", "file");

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace svc {
 
@@ -63,6 +64,10 @@ void RtmpListener::accept() {
       --open_;
       connection->transportClosed();
       socket->deleteLater();
+    });
+    // A client that has not finished its connect by then is dropped.
+    QTimer::singleShot(kConnectTimeoutMs, socket, [socket, connection] {
+      if (!connection->accepted()) socket->abort();
     });
     if (socket->bytesAvailable() > 0) QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
   }

@@ -19,6 +19,7 @@ class RtmpListener {
  public:
   using Log = std::function<void(std::string_view)>;
   static constexpr int kMaxConnections = 256;
+  static constexpr int kConnectTimeoutMs = 30'000;
   // A client that does not read its stream is dropped rather than buffered without end.
   static constexpr qint64 kMaxUnsentBytes = 8 * 1024 * 1024;
 
