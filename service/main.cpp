@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   desk::QtEventLoop loop;
   svc::RoomSettings roomSettings;
   roomSettings.idleUploadBase = web + "/performer/idle";
-  svc::RoomApplication rooms(loop, **state, roomSettings, log);
+  svc::RoomApplication rooms(loop, **state, roomSettings, log, [] { return QDateTime::currentSecsSinceEpoch(); });
   rt::rtmp::MediaServer mediaServer(loop, rooms);
   rooms.attach(mediaServer);
   svc::RtmpListener rtmps(mediaServer, &tls, log);

@@ -1,6 +1,7 @@
 #include "service/media/room_application.h"
 
 #include <cmath>
+#include <ctime>
 
 #include "runtime/net/rtmp/server_connection.h"
 #include "runtime/net/rtmp/server_shared_object.h"
@@ -32,8 +33,21 @@ std::string code(std::int64_t n) { return std::to_string(n); }
 
 }  // namespace
 
-RoomApplication::RoomApplication(rt::EventLoop& loop, ServiceState& state, RoomSettings settings, Log log)
-    : loop_(loop), state_(state), settings_(std::move(settings)), log_(std::move(log)) {}
+std::string visitInfo(std::int64_t previousAt, bool hasPurchased) {
+  std::string info = "初ログイン";
+  if (previousAt > 0) {
+    const std::time_t t = static_cast<std::time_t>(previousAt);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y/%m/%d %H:%M", &local);
+    info = std::string("前回:") + when;
+  }
+  return info + (hasPurchased ? "/購入:有" : "/購入:無");
+}
+
+RoomApplication::RoomApplication(rt::EventLoop& loop, ServiceState& state, RoomSettings settings, Log log, Clock clock)
+    : loop_(loop), state_(state), settings_(std::move(settings)), log_(std::move(log)), clock_(std::move(clock)) {}
 
 RoomApplication::~RoomApplication() {
   for (auto& [roomCode, room] : rooms_)
@@ -126,9 +140,11 @@ void RoomApplication::connectMember(ServerConnection& client, const Arguments& a
   client.callClient("registerUserInfo", record);
   updateMainMember(room);
   if (room.mainMember) client.callClient("reloadMainMemberCode", *room.mainMember);
+  auto visit = state_.recordVisit(guest.code, clock_());
+  if (!visit) log_("visit not recorded: " + visit.error().describe());
+  const std::string info = visit ? visitInfo(visit->previousAt, visit->hasPurchased) : visitInfo(0, false);
   if (auto* so = roomObject(room))
-    so->send("writeLogin", rt::rtmp::args("SYSTEM", guest.code, guest.handle, peeping ? "のぞき" : "チャット",
-                                          kSystemColour, 0));
+    so->send("writeLogin", rt::rtmp::args("SYSTEM", guest.code, guest.handle, info, kSystemColour, 0));
   scheduleCharge(room, guest);
   setPerformerStatus(room);
   sendMemberList(room);

@@ -32,11 +32,17 @@ struct RoomSettings {
 // Logout and getout status codes on the wire.
 enum class LogoutStatus : int { Normal = 1, PointOver = 2, Ban = 5, ShotOut = 6, AdminOut = 10 };
 
+// What the performer's entry line is built from: "初ログイン" or "前回:YYYY/MM/DD HH:MM",
+// then "/購入:有" or "/購入:無". The time is the service's local time.
+std::string visitInfo(std::int64_t previousAt, bool hasPurchased);
+
 class RoomApplication final : public rt::rtmp::ServerApplication {
  public:
   using Log = std::function<void(std::string_view)>;
 
-  RoomApplication(rt::EventLoop& loop, ServiceState& state, RoomSettings settings, Log log);
+  using Clock = std::function<std::int64_t()>;  // Unix seconds
+
+  RoomApplication(rt::EventLoop& loop, ServiceState& state, RoomSettings settings, Log log, Clock clock);
   ~RoomApplication() override;
   // The server whose shared objects the rooms use; set once, before any connection.
   void attach(rt::rtmp::MediaServer& server) { server_ = &server; }
@@ -105,6 +111,7 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
   ServiceState& state_;
   RoomSettings settings_;
   Log log_;
+  Clock clock_;
   rt::rtmp::MediaServer* server_ = nullptr;
   std::map<std::int64_t, Room> rooms_;
   std::map<std::uint64_t, Seat> seats_;  // by connection id

@@ -127,7 +127,17 @@ rt::Result<std::unique_ptr<ServiceState>> ServiceState::open(const std::string& 
   return state;
 }
 
-rt::Status ServiceState::createSchema() { return db_->executeScript(kSchema); }
+rt::Status ServiceState::createSchema() {
+  if (auto s = db_->executeScript(kSchema); !s) return s;
+  // Columns added after the first schema; a state written before them gains them here.
+  bool hasLastVisit = false;
+  if (auto s = db_->run("SELECT name FROM pragma_table_info('members')", {},
+                        [&](const SqlRow& row) { hasLastVisit = hasLastVisit || row.text(0) == "last_visit_at"; });
+      !s)
+    return s;
+  if (!hasLastVisit) return db_->executeScript("ALTER TABLE members ADD COLUMN last_visit_at INTEGER NOT NULL DEFAULT 0;");
+  return {};
+}
 
 bool ServiceState::isEmpty() {
   auto performers = db_->queryInteger("SELECT COUNT(*) FROM performers", {});
@@ -309,6 +319,24 @@ rt::Result<bool> ServiceState::oneClickPurchase(std::int64_t memberCode, std::in
 
 rt::Status ServiceState::setMemberBanned(std::int64_t memberCode, bool banned) {
   return db_->run("UPDATE members SET banned = ? WHERE code = ?", {static_cast<std::int64_t>(banned), memberCode});
+}
+
+rt::Result<ServiceState::Visit> ServiceState::recordVisit(std::int64_t memberCode, std::int64_t now) {
+  Visit visit;
+  auto s = db_->transaction([&]() -> rt::Status {
+    auto previous = db_->queryInteger("SELECT last_visit_at FROM members WHERE code = ?", {memberCode});
+    if (!previous) return previous.error();
+    if (!*previous) return rt::makeError("unknown member");
+    visit.previousAt = **previous;
+    auto bought = db_->queryInteger("SELECT (SELECT COUNT(*) FROM settlements WHERE member_code = ?) + "
+                                    "(SELECT COUNT(*) FROM purchases WHERE member_code = ?)",
+                                    {memberCode, memberCode});
+    if (!bought) return bought.error();
+    visit.hasPurchased = bought->value_or(0) > 0;
+    return db_->run("UPDATE members SET last_visit_at = ? WHERE code = ?", {now, memberCode});
+  });
+  if (!s) return s.error();
+  return visit;
 }
 
 rt::Result<std::optional<ServiceState::Charge>> ServiceState::chargeMinute(std::int64_t memberCode,

@@ -51,6 +51,14 @@ class ServiceState {
                                     std::int64_t now);
   rt::Status setMemberBanned(std::int64_t memberCode, bool banned);
 
+  // Records a member's entry into a room and tells what the performer is shown of him:
+  // the previous entry's time (0 for the first) and whether he has ever bought points.
+  struct Visit {
+    std::int64_t previousAt = 0;
+    bool hasPurchased = false;
+  };
+  rt::Result<Visit> recordVisit(std::int64_t memberCode, std::int64_t now);
+
   // One minute of a member's stay: a free minute when one is left, else `points`.
   // Nothing is taken when neither is enough; the member's record after the charge, or
   // nothing when the member is unknown.

@@ -16,7 +16,8 @@ class AdminRoutesTest : public ::testing::Test {
     state_ = std::move(*opened);
     ASSERT_TRUE(state_->seed(*svc::parseSeed(
         R"({"members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}]})")));
-    rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {});
+    rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
+                                                    [] { return 0; });
     admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, "0123456789abcdef0123", [](std::string_view) {});
   }
   int post(const std::string& path, const std::string& authorization, const std::string& body) {

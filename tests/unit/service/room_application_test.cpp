@@ -79,9 +79,9 @@ class RoomApplicationTest : public ::testing::Test {
     svc::RoomSettings settings;
     settings.idleUploadBase = "https://127.0.0.1:8443/performer/idle";
     settings.maxMembers = 3;
-    rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, settings, [this](std::string_view line) {
-      logged_.emplace_back(line);
-    });
+    rooms_ = std::make_unique<svc::RoomApplication>(
+        loop_, *state_, settings, [this](std::string_view line) { logged_.emplace_back(line); },
+        [this] { return now_; });
     server_ = std::make_unique<rt::rtmp::MediaServer>(loop_, *rooms_);
     rooms_->attach(*server_);
     network_ = std::make_unique<rtmp_test::LoopbackNetwork>(loop_, *server_);
@@ -137,6 +137,7 @@ class RoomApplicationTest : public ::testing::Test {
   std::unique_ptr<rtmp_test::LoopbackNetwork> network_;
   std::vector<std::unique_ptr<Peer>> peers_;
   std::vector<std::string> logged_;
+  std::int64_t now_ = 1'700'000'000;
 };
 
 TEST_F(RoomApplicationTest, RegistrationRecordsCarryEveryFieldEachRoleReads) {
@@ -174,6 +175,23 @@ TEST_F(RoomApplicationTest, RegistrationRecordsCarryEveryFieldEachRoleReads) {
   EXPECT_EQ((*hana.last("updateMemberList"))[0]["2001"].asString(), "たろう");
   ASSERT_NE(hana.lastMessage("writeLogin"), nullptr);
   EXPECT_EQ((*hana.lastMessage("writeLogin"))[1].asInt(), 2001);
+  EXPECT_EQ((*hana.lastMessage("writeLogin"))[3].asString(), "初ログイン/購入:無");
+}
+
+TEST_F(RoomApplicationTest, TheEntryLineTellsThePreviousVisitAndPurchases) {
+  Peer& hana = performer();
+  member("taro", "taro-pass").connection->call("logout", {}, 1);
+  loop_.runPending();
+  loop_.runPending();
+  ASSERT_TRUE(state_->settle(2001, "GPA.9", "zoravel_point_356pts", 356, now_));
+  now_ += 3600;
+  member("taro", "taro-pass");
+  const std::string info = (*hana.lastMessage("writeLogin"))[3].asString();
+  // "前回:" and the date and time, which the performer's app cuts at ten characters.
+  ASSERT_EQ(info.rfind("前回:", 0), 0u) << info;
+  EXPECT_EQ(info.substr(std::string("前回:").size(), 16).size(), 16u);
+  EXPECT_EQ(info.substr(std::string("前回:").size() + 4, 1), "/");
+  EXPECT_NE(info.find("/購入:有"), std::string::npos) << info;
 }
 
 TEST_F(RoomApplicationTest, RefusalCodesPerSituation) {

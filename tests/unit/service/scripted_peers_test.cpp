@@ -48,7 +48,8 @@ class ScriptedPeersTest : public ::testing::Test {
     ASSERT_TRUE(state_->seed(*svc::parseSeed(R"({
       "performers": [{"code": 101, "id": "hana", "password": "hana-pass", "handle": "はな"}],
       "members": [{"code": 2001, "id": "taro", "password": "taro-pass", "handle": "たろう", "points": 5000}]})")));
-    rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {});
+    rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
+                                                    [] { return 0; });
     server_ = std::make_unique<rt::rtmp::MediaServer>(loop_, *rooms_);
     rooms_->attach(*server_);
     network_ = std::make_unique<rtmp_test::LoopbackNetwork>(loop_, *server_);

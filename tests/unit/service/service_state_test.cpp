@@ -137,6 +137,25 @@ TEST_F(ServiceStateTest, DiamondsAreCreditedAtMostOncePerGapAndPair) {
   EXPECT_EQ(*state->creditDiamond(999, 2001, 5000, gap), std::nullopt);
 }
 
+TEST_F(ServiceStateTest, AStateWrittenBeforeTheVisitColumnGainsIt) {
+  {
+    auto db = svc::Database::open(path());
+    ASSERT_TRUE(db);
+    ASSERT_TRUE((*db)->executeScript(
+        "CREATE TABLE members (code INTEGER PRIMARY KEY, login_id TEXT NOT NULL UNIQUE, handle TEXT NOT NULL, "
+        "password_hash TEXT NOT NULL, points INTEGER NOT NULL DEFAULT 0, free_minutes INTEGER NOT NULL DEFAULT 0, "
+        "banned INTEGER NOT NULL DEFAULT 0, one_click INTEGER NOT NULL DEFAULT 1);"
+        "INSERT INTO members (code, login_id, handle, password_hash) VALUES (7, 'old', 'old', 'x');"));
+  }
+  auto state = open();
+  ASSERT_TRUE(state);
+  auto first = state->recordVisit(7, 100);
+  ASSERT_TRUE(first) << first.error().describe();
+  EXPECT_EQ(first->previousAt, 0);
+  EXPECT_EQ(state->recordVisit(7, 200)->previousAt, 100);
+  EXPECT_FALSE(state->recordVisit(8, 300));
+}
+
 TEST(Seed, RefusesMalformedAccounts) {
   EXPECT_FALSE(svc::parseSeed("[]"));
   EXPECT_FALSE(svc::parseSeed(R"({"members": [{"code": 1, "id": "../x", "password": "p", "handle": "h"}]})"));
