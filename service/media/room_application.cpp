@@ -230,7 +230,17 @@ void RoomApplication::memberCall(Room& room, Guest& guest, ServerConnection& cli
   } else if (name == "whisper") {
     if (args.size() < 3 || !args[0].isString() || !args[1].isString() || !args[2].isString()) return;
     const std::string key = guest.peeping ? code(guest.code) + "_" + std::to_string(guest.sequence) : code(guest.code);
-    if (auto p = performerOf(room)) p->callClient("whisper", key, args[0].text(), args[1].text(), args[2].text());
+    // A party member's private message is paid to the performer; a peeper's request is free.
+    if (!guest.peeping) {
+      auto paid = state_.transferPoints(guest.code, room.code, settings_.whisperPoints);
+      if (!paid || !*paid) return client.callClient("message", "ポイントが足りません");
+      if (const auto member = state_.member(guest.code)) client.callClient("updatePoint", member->points);
+    }
+    if (auto p = performerOf(room)) {
+      p->callClient("whisper", key, args[0].text(), args[1].text(), args[2].text());
+      if (!guest.peeping)
+        if (const auto performer = state_.performer(room.code)) p->callClient("updatePoint", performer->points);
+    }
     client.callClient("whisper", args[0].text(), args[1].text(), args[2].text());
   } else if (name == "ask2shot") {
     if (guest.peeping || room.twoShotMember || room.mainMember != guest.code)
@@ -358,7 +368,8 @@ void RoomApplication::sendMemberList(Room& room) {
   int peepers = 0;
   for (const auto& [id, guest] : room.guests) {
     if (guest.peeping) ++peepers;
-    list.set(code(guest.code), Value(guest.handle));
+    // The performer's app tells peepers by this mark at the start of their label.
+    list.set(code(guest.code), Value(guest.peeping ? "【の】" + guest.handle : guest.handle));
   }
   performer->callClient("updateMemberList", list, peepers);
   performer->callClient("updatePeeperCount", peepers);

@@ -25,6 +25,7 @@ struct RoomSettings {
   std::int64_t chatPointsPerMinute = 60;
   std::int64_t peepPointsPerMinute = 30;
   std::int64_t twoShotPointsPerMinute = 100;
+  std::int64_t whisperPoints = 100;  // a party member's private message, paid to the performer
   std::size_t maxMembers = 20;
   std::size_t maxTextBytes = 1000;
 };

@@ -240,6 +240,13 @@ TEST_F(RoomApplicationTest, ChatLinesWhispersAndATwoShot) {
   EXPECT_EQ((*hana.last("whisper"))[2].asString(), "ないしょ");
   EXPECT_NE(taro.last("whisper"), nullptr);
   EXPECT_EQ(jiro.last("whisper"), nullptr);
+  EXPECT_EQ(state_->member(2001)->points, 900);  // paid to the performer
+  EXPECT_EQ(state_->performer(101)->points, 100);
+  // Without the points the whisper does not go out.
+  jiro.connection->call("whisper", {}, "じろう(非公開)", "ないしょ", "#009F9F", 101);
+  loop_.runPending();
+  EXPECT_EQ((*hana.last("whisper"))[0].asString(), "2001");
+  EXPECT_EQ((*jiro.last("message"))[0].asString(), "ポイントが足りません");
 
   // Two-shot: request, acceptance, the others sent out, the end.
   taro.connection->call("ask2shot", {}, true);
@@ -250,7 +257,7 @@ TEST_F(RoomApplicationTest, ChatLinesWhispersAndATwoShot) {
   loop_.runPending();
   ASSERT_NE(taro.last("establish2shot"), nullptr);
   ASSERT_EQ(taro.last("establish2shot")->size(), 6u);
-  EXPECT_EQ((*taro.last("establish2shot"))[5].asInt(), 1000);  // the sixth value: his points
+  EXPECT_EQ((*taro.last("establish2shot"))[5].asInt(), 900);  // the sixth value: his points
   ASSERT_NE(hana.last("establish2shot"), nullptr);
   EXPECT_EQ((*hana.last("establish2shot"))[2].asInt(), 2001);
   ASSERT_NE(jiro.last("getout"), nullptr);
@@ -400,6 +407,7 @@ TEST_F(RoomApplicationTest, APeeperWhispersWithItsNumberAndJoinsTheParty) {
   Peer& taro = member("taro", "taro-pass", 101, true);
   EXPECT_TRUE((*taro.last("registerUserInfo"))[0]["isPeepingLogin"].asBool());
   EXPECT_EQ((*hana.last("updatePeeperCount"))[0].asInt(), 1);
+  EXPECT_EQ((*hana.last("updateMemberList"))[0]["2001"].asString(), "【の】たろう");
   taro.connection->call("whisper", {}, "たろう", "のぞいてます", "#009F9F", 101);
   loop_.runPending();
   ASSERT_NE(hana.last("whisper"), nullptr);
