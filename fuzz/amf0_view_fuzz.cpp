@@ -30,7 +30,7 @@ void walk(rt::amf0::ValueView v, const std::uint8_t* data, std::size_t size) {
   for (rt::amf0::ValueView child : v) {
     const rt::amf0::ValueView byIndex = v[index];
     check(byIndex.type() == child.type() && byIndex.key().data() == child.key().data());
-    if (v.hasProperties()) check(v[child.key()].type() != rt::amf0::Value::Type::Undefined || child.isUndefined());
+    if (v.hasProperties()) check(v.has(child.key()) && v[child.key()].key() == child.key());  // the first of that name
     walk(child, data, size);
     ++index;
   }

@@ -109,34 +109,39 @@ bool Writer::writeValue(const Value& value, std::size_t depth) {
       putMarker(room(1), Marker::Null);
       return true;
     case Value::Type::Number:
-      putDouble(putMarker(room(9), Marker::Number), value.asNumber());
+      putDouble(putMarker(room(9), Marker::Number), value.number_);
       return true;
     case Value::Type::Boolean:
-      *putMarker(room(2), Marker::Boolean) = value.asBool() ? 1 : 0;
+      *putMarker(room(2), Marker::Boolean) = value.flag_ ? 1 : 0;
       return true;
     case Value::Type::String: {
-      const bool isLong = value.text().size() > kMaxShortStringLength;
-      putMarker(room(1), isLong ? Marker::LongString : Marker::String);
-      return writeText(value.text(), isLong ? 4 : 2, "string");
+      const std::string& text = value.text_;
+      if (text.size() > kMaxShortStringLength) {
+        putMarker(room(1), Marker::LongString);
+        return writeText(text, 4, "string");
+      }
+      // Marker, length and bytes in one piece.
+      char* p = putU16(putMarker(room(3 + text.size()), Marker::String), static_cast<std::uint16_t>(text.size()));
+      std::memcpy(p, text.data(), text.size());
+      return true;
     }
     case Value::Type::Xml:
       putMarker(room(1), Marker::XmlDocument);
-      return writeText(value.text(), 4, "XML document");
+      return writeText(value.text_, 4, "XML document");
     case Value::Type::Date:
-      putU16(putDouble(putMarker(room(11), Marker::Date), value.dateMs()),
-             static_cast<std::uint16_t>(value.dateTimeZone()));
+      putU16(putDouble(putMarker(room(11), Marker::Date), value.number_), static_cast<std::uint16_t>(value.timeZone_));
       return true;
     case Value::Type::Object:
       putMarker(room(1), Marker::Object);
-      return writeProperties(value.properties(), depth);
+      return writeProperties(value.properties_, depth);
     case Value::Type::EcmaArray:
-      putU32(putMarker(room(5), Marker::EcmaArray), static_cast<std::uint32_t>(value.properties().size()));
-      return writeProperties(value.properties(), depth);
+      putU32(putMarker(room(5), Marker::EcmaArray), static_cast<std::uint32_t>(value.properties_.size()));
+      return writeProperties(value.properties_, depth);
     case Value::Type::TypedObject:
       putMarker(room(1), Marker::TypedObject);
-      return writeText(value.className(), 2, "class name") && writeProperties(value.properties(), depth);
+      return writeText(value.text_, 2, "class name") && writeProperties(value.properties_, depth);
     case Value::Type::StrictArray: {
-      const auto& items = value.items();
+      const auto& items = value.items_;
       if (items.size() > std::numeric_limits<std::uint32_t>::max()) return fail("strict array too long");
       putU32(putMarker(room(5), Marker::StrictArray), static_cast<std::uint32_t>(items.size()));
       reserveAhead(items.size() * kTypicalItemBytes);

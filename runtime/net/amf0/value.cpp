@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace rt::amf0 {
 namespace {
@@ -45,6 +46,82 @@ void appendNumber(std::string& out, double d) {
 }
 }  // namespace
 
+static_assert(sizeof(Value) <= 64, "values stay compact: arrays of them are walked element by element");
+
+const Properties& Value::noProperties() {
+  static const Properties none;
+  return none;
+}
+
+const std::vector<Value>& Value::noItems() {
+  static const std::vector<Value> none;
+  return none;
+}
+
+void Value::becomeProperties(Type type) {
+  destroyPayload();
+  type_ = type;
+  new (&properties_) Properties();
+  text_.clear();
+}
+
+void Value::becomeItems() {
+  destroyPayload();
+  type_ = Type::StrictArray;
+  new (&items_) std::vector<Value>();
+  text_.clear();
+}
+
+// Leaves `other` with its type and an empty list.
+void Value::takePayload(Value&& other) {
+  type_ = other.type_;
+  flag_ = other.flag_;
+  timeZone_ = other.timeZone_;
+  if (other.hasProperties())
+    new (&properties_) Properties(std::move(other.properties_));
+  else if (other.isArray())
+    new (&items_) std::vector<Value>(std::move(other.items_));
+  else
+    number_ = other.number_;
+  text_ = std::move(other.text_);
+}
+
+Value::Value(const Value& other) : type_(other.type_), flag_(other.flag_), timeZone_(other.timeZone_), text_(other.text_) {
+  if (other.hasProperties())
+    new (&properties_) Properties(other.properties_);
+  else if (other.isArray())
+    new (&items_) std::vector<Value>(other.items_);
+  else
+    number_ = other.number_;
+}
+
+Value::Value(Value&& other) noexcept { takePayload(std::move(other)); }
+
+// Through a copy, so that assigning a value from inside itself is safe.
+Value& Value::operator=(const Value& other) {
+  if (this != &other) *this = Value(other);
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this == &other) return *this;
+  Value taken(std::move(other));  // `other` may live inside this value's own list
+  destroyPayload();
+  number_ = 0;
+  takePayload(std::move(taken));
+  return *this;
+}
+
+Properties& Value::properties() {
+  if (!hasProperties()) becomeProperties(Type::Object);
+  return properties_;
+}
+
+std::vector<Value>& Value::items() {
+  if (!isArray()) becomeItems();
+  return items_;
+}
+
 Value Value::null() {
   Value v;
   v.type_ = Type::Null;
@@ -58,7 +135,7 @@ Value Value::typedObject(std::string className) { return typedObject(std::move(c
 
 Value Value::object(Properties properties) {
   Value v;
-  v.type_ = Type::Object;
+  v.becomeProperties(Type::Object);
   v.properties_ = std::move(properties);
   return v;
 }
@@ -71,7 +148,7 @@ Value Value::ecmaArray(Properties properties) {
 
 Value Value::array(std::vector<Value> items) {
   Value v;
-  v.type_ = Type::StrictArray;
+  v.becomeItems();
   v.items_ = std::move(items);
   return v;
 }
@@ -123,19 +200,21 @@ const Value& Value::operator[](std::string_view key) const {
 }
 
 const Value* Value::find(std::string_view key) const {
+  if (!hasProperties()) return nullptr;
   for (const auto& p : properties_)
     if (p.key == key) return &p.value;
   return nullptr;
 }
 
 Value* Value::find(std::string_view key) {
+  if (!hasProperties()) return nullptr;
   for (auto& p : properties_)
     if (p.key == key) return &p.value;
   return nullptr;
 }
 
 Value& Value::set(std::string_view key, Value value) {
-  if (isNullOrUndefined()) type_ = Type::Object;
+  if (!hasProperties()) becomeProperties(Type::Object);
   if (Value* existing = find(key)) {
     *existing = std::move(value);
     return *existing;
@@ -145,6 +224,7 @@ Value& Value::set(std::string_view key, Value value) {
 }
 
 bool Value::erase(std::string_view key) {
+  if (!hasProperties()) return false;
   for (auto it = properties_.begin(); it != properties_.end(); ++it) {
     if (it->key == key) {
       properties_.erase(it);
@@ -155,7 +235,7 @@ bool Value::erase(std::string_view key) {
 }
 
 const Value& Value::operator[](std::size_t index) const {
-  return index < items_.size() ? items_[index] : undefinedValue();
+  return isArray() && index < items_.size() ? items_[index] : undefinedValue();
 }
 
 std::size_t Value::size() const {
@@ -165,7 +245,7 @@ std::size_t Value::size() const {
 }
 
 void Value::push(Value item) {
-  if (isNullOrUndefined()) type_ = Type::StrictArray;
+  if (!isArray()) becomeItems();
   items_.push_back(std::move(item));
 }
 

@@ -34,6 +34,11 @@ class Value {
   // Undefined. User-provided (defined below, once Property is complete) so that making
   // many of them (arrays, property lists) skips the zero-fill of value-initialisation.
   Value();
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
   // Constructors are defined after Property, which they need complete.
   Value(double number);
   Value(int number);
@@ -91,19 +96,22 @@ class Value {
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
   bool has(std::string_view key) const { return find(key) != nullptr; }
-  // Replaces the property or appends it; turns an undefined or null value into an object first.
+  // Replaces the property or appends it; a value without properties (undefined, null,
+  // or any other type) becomes an empty object first.
   Value& set(std::string_view key, Value value);
   bool erase(std::string_view key);
-  const Properties& properties() const { return properties_; }
-  Properties& properties() { return properties_; }
+  const Properties& properties() const { return hasProperties() ? properties_ : noProperties(); }
+  // For changing the list in place; a value without properties becomes an empty object first.
+  Properties& properties();
 
   // Array elements (empty for other types).
   const Value& operator[](std::size_t index) const;  // undefined when out of range
   const Value& at(std::size_t index) const { return (*this)[index]; }
   std::size_t size() const;  // elements of an array or properties of an object
-  void push(Value item);     // turns an undefined or null value into an array first
-  const std::vector<Value>& items() const { return items_; }
-  std::vector<Value>& items() { return items_; }
+  void push(Value item);     // a value that is not an array (undefined, null, ...) becomes an empty one first
+  const std::vector<Value>& items() const { return isArray() ? items_ : noItems(); }
+  // For changing the list in place; a value that is not an array becomes an empty one first.
+  std::vector<Value>& items();
 
   bool operator==(const Value& other) const;
   bool operator!=(const Value& other) const { return !(*this == other); }
@@ -113,14 +121,27 @@ class Value {
 
  private:
   friend class ValueView;  // builds decoded values straight into the fields of fresh ones
+  friend class Writer;     // reads the fields of the type it has just switched on
+
+  static const Properties& noProperties();
+  static const std::vector<Value>& noItems();
+  // Drop the current payload and start an empty list of that kind.
+  void becomeProperties(Type type);
+  void becomeItems();
+  void destroyPayload();
+  void takePayload(Value&& other);
 
   Type type_ = Type::Undefined;
   bool flag_ = false;
   std::int16_t timeZone_ = 0;
-  double number_ = 0;
+  // One of these, by type: a container's list, else the number (0 when unused). Sharing
+  // the place keeps values small, so arrays of them stay compact.
+  union {
+    double number_ = 0;
+    Properties properties_;     // object, ECMA array, typed object
+    std::vector<Value> items_;  // strict array
+  };
   std::string text_;  // string, XML document or class name
-  Properties properties_;
-  std::vector<Value> items_;
 };
 
 struct Property {
@@ -135,6 +156,13 @@ struct Property {
 };
 
 inline Value::Value() {}
+inline Value::~Value() { destroyPayload(); }
+inline void Value::destroyPayload() {
+  if (hasProperties())
+    properties_.~Properties();
+  else if (isArray())
+    items_.~vector();
+}
 inline Value::Value(double number) : type_(Type::Number), number_(number) {}
 inline Value::Value(int number) : type_(Type::Number), number_(number) {}
 inline Value::Value(std::int64_t number) : type_(Type::Number), number_(static_cast<double>(number)) {}

@@ -28,40 +28,46 @@ Value ValueView::toValue() const {
   return out;
 }
 
-// Written into the fields of a fresh value, and each property list and element list
-// allocated once at its exact size.
+// Written into the fields of a fresh (undefined) value, and each property list and
+// element list allocated once at its exact size.
 void ValueView::fill(Value& out) const {
   const detail::Node& n = *node_;
-  out.type_ = n.type;
   switch (n.type) {
     case Value::Type::Undefined:
+      return;
     case Value::Type::Null:
+      out.type_ = n.type;
       return;
     case Value::Type::Number:
+      out.type_ = n.type;
       out.number_ = n.number;
       return;
     case Value::Type::Boolean:
+      out.type_ = n.type;
       out.flag_ = n.flag;
       return;
     case Value::Type::Date:
+      out.type_ = n.type;
       out.number_ = n.number;
       out.timeZone_ = n.timeZone;
       return;
     case Value::Type::String:
     case Value::Type::Xml:
+      out.type_ = n.type;
       out.text_.assign(n.text, n.textLength);
       return;
     case Value::Type::StrictArray: {
+      out.becomeItems();
       out.items_.resize(n.count);
       Value* item = out.items_.data();
       for (ValueView element : *this) element.fill(*item++);
       return;
     }
     case Value::Type::TypedObject:
-      out.text_.assign(n.text, n.classNameLength);
-      [[fallthrough]];
     case Value::Type::Object:
     case Value::Type::EcmaArray: {
+      out.becomeProperties(n.type);
+      if (n.type == Value::Type::TypedObject) out.text_.assign(n.text, n.classNameLength);
       out.properties_.resize(n.count);
       Property* property = out.properties_.data();
       for (ValueView field : *this) {

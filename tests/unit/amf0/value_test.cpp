@@ -44,4 +44,39 @@ TEST(Value, SetAndPushShapeUndefinedValues) {
   EXPECT_EQ(list[5], Value());
 }
 
+TEST(Value, ContainersCopyMoveAndReplaceThemselvesSafely) {
+  const Value original = Value::array({Value::object({{"k", Value("a text longer than fifteen")}}), Value(2)});
+  Value copy = original;
+  EXPECT_EQ(copy, original);
+  Value moved = std::move(copy);
+  EXPECT_EQ(moved, original);
+
+  // Assigned from an element of itself: the element must survive the old list.
+  Value nested = original;
+  nested = nested[std::size_t{0}];
+  EXPECT_EQ(nested["k"].text(), "a text longer than fifteen");
+  Value outer = original;
+  outer = std::move(outer.items()[0]);
+  EXPECT_EQ(outer["k"].text(), "a text longer than fifteen");
+}
+
+TEST(Value, ChangingTheListOfAScalarMakesItAContainer) {
+  Value text("abc");
+  text.set("k", 1);
+  EXPECT_EQ(text, Value::object({{"k", Value(1)}})) << "no text is left behind";
+
+  Value number(5);
+  number.push(Value(true));
+  EXPECT_EQ(number, Value::array({Value(true)}));
+
+  Value empty;
+  empty.properties().push_back({"p", Value::null()});
+  EXPECT_EQ(empty.type(), Value::Type::Object);
+  EXPECT_TRUE(empty["p"].isNull());
+  const Value scalar(1);
+  EXPECT_TRUE(scalar.properties().empty());
+  EXPECT_TRUE(scalar.items().empty());
+  EXPECT_TRUE(scalar.isNumber()) << "reading the lists of a scalar changes nothing";
+}
+
 }  // namespace
