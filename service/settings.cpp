@@ -48,7 +48,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
   static const std::set<std::string> known = {
       "bindAddress", "httpsPort", "rtmpsPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
       "siteDir", "seedFile", "lowPasswordCost", "appVersion", "appVersionIos", "urlSetVersion", "urlSetVersionIos",
-      "performerUrlType", "logCustomerToken", "stampBonusKey", "storePublicKey", "adminToken", "diamondMinGapSeconds",
+      "performerUrlType", "logCustomerToken", "stampBonusKey", "storePublicKey", "adminToken", "diamondMinGapSeconds", "chargeIntervalSeconds",
       "maxConnections", "idleTimeoutSeconds"};
   for (const auto& [key, value] : doc.items())
     if (!known.count(key)) return rt::makeError("unknown settings key \"" + key + "\"");
@@ -78,6 +78,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
     take("storePublicKey", s.storePublicKey);
     take("adminToken", s.adminToken);
     take("diamondMinGapSeconds", s.diamondMinGapSeconds);
+    take("chargeIntervalSeconds", s.chargeIntervalSeconds);
     take("maxConnections", s.maxConnections);
     take("idleTimeoutSeconds", s.idleTimeoutSeconds);
   } catch (const json::exception& e) {
@@ -92,7 +93,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
     return rt::makeError("settings: stampBonusKey must be 16 lowercase letters, digits or underscores");
   if (!s.adminToken.empty() && s.adminToken.size() < 16)
     return rt::makeError("settings: adminToken must be at least 16 characters");
-  if (s.maxConnections < 1 || s.idleTimeoutSeconds < 1 || s.diamondMinGapSeconds < 0)
+  if (s.maxConnections < 1 || s.idleTimeoutSeconds < 1 || s.diamondMinGapSeconds < 0 || s.chargeIntervalSeconds < 1)
     return rt::makeError("settings: limits must be positive");
   return s;
 }

@@ -38,6 +38,7 @@ struct Settings {
   std::string adminToken;
 
   int diamondMinGapSeconds = 29 * 60;
+  int chargeIntervalSeconds = 60;  // a room's charging period; shorter only for tests
   int maxConnections = 256;
   int idleTimeoutSeconds = 30;
 };

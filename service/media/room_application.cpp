@@ -17,7 +17,6 @@ using rt::rtmp::ServerConnection;
 constexpr std::int64_t kOwnerCode = 16605;
 constexpr int kRolePerformer = 0;
 constexpr int kRoleMember = 1;
-constexpr rt::TimeMs kMinuteMs = 60'000;
 constexpr const char* kSystemColour = "#dd4444";
 constexpr const char* kRefusedTwoShot = "MSG_2SHOT_REFUSED";
 constexpr const char* kTwoShotCancelled = "お誘いはキャンセルされました";
@@ -284,7 +283,7 @@ void RoomApplication::memberCall(Room& room, Guest& guest, ServerConnection& cli
 void RoomApplication::scheduleCharge(Room& room, Guest& guest) {
   const std::int64_t roomCode = room.code;
   const auto id = guest.connection.lock() ? guest.connection.lock()->id() : 0;
-  guest.chargeTask = loop_.callAfter(kMinuteMs, [this, roomCode, id] { chargeMinute(roomCode, id); });
+  guest.chargeTask = loop_.callAfter(settings_.chargeIntervalMs, [this, roomCode, id] { chargeMinute(roomCode, id); });
 }
 
 std::int64_t RoomApplication::rateFor(const Room& room, const Guest& guest) const {

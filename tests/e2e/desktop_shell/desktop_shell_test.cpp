@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -58,6 +59,13 @@ class DesktopShell : public ::testing::Test {
   }
 
   QImage shot(const char* name) { return QImage(out.filePath(name)); }
+  // Writes a page into the output folder and gives its file: address.
+  QString page(const QString& name, const QString& html) {
+    QFile file(out.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(html.toUtf8());
+    return QUrl::fromLocalFile(file.fileName()).toString();
+  }
   static QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 };
 
@@ -149,6 +157,79 @@ TEST_F(DesktopShell, MisspeltElementInTheDesignIsNamedAtStart) {
   const AppRun r = run("offscreen", "log unreachable\n", {"--design", design.path()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.errors.contains("main_mc.menu_mc.retry_bt is missing (did you mean retyr_bt?)")) << r.errors.toStdString();
+}
+
+// A page of the test: a big block of one colour and a line of Japanese text under it.
+QString blockPage(const char* colour, const char* text) {
+  return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><style>body{margin:0;background:#fff}"
+                        "#block{background:%1;height:200px;margin:10px}p{font-size:24px;margin:10px}</style></head>"
+                        "<body><div id=\"block\"></div><p>%2</p></body></html>")
+      .arg(colour, text);
+}
+
+constexpr QRgb kPageBlue = 0x2A6FDB, kPageGreen = 0x3C9A3C, kPageRed = 0xD03030;
+
+TEST_F(DesktopShell, WebViewShowsItsPageInTheScreenshotAndKeepsItWhenANavigationIsCancelled) {
+  const QString first = page("first.html", blockPage("#2A6FDB", "ようこそ、ページの世界へ"));
+  const QString next = page("next.html", blockPage("#3C9A3C", "次のページです"));
+  page("signal.html", blockPage("#D03030", "合図のページ"));
+  // The web view covers the lower half of the screen; the logo stays in sight above it.
+  const AppRun r = run("offscreen", "wait 5000 text 読み込み中\n"
+                                    "web show 0 1000 1080 920\n"
+                                    "web open " + first + "\n"
+                                    "web wait-load 20000\n"
+                                    "web wait-text 20000 ようこそ\n"
+                                    "screenshot first.png\n"
+                                    "web refuse ?signal\n"
+                                    "web run location.href = 'signal.html?signal=1'\n"
+                                    "web wait-refused 5000 signal.html?signal=1\n"
+                                    "screenshot kept.png\n"
+                                    "web open " + next + "\n"
+                                    "web wait-load 20000\n"
+                                    "web wait-text 20000 次のページ\n"
+                                    "screenshot next.png\n"
+                                    // Had the cancelled page opened, one step back would show it.
+                                    "web back\n"
+                                    "web wait-text 20000 ようこそ\n"
+                                    "screenshot back.png\n");
+  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  EXPECT_TRUE(r.transcript.contains("web: cancelled navigation to " + QString(first).replace("first.html", "signal.html?signal=1")))
+      << r.transcript.toStdString();
+
+  const QImage shown = shot("first.png");
+  ASSERT_EQ(shown.size(), QSize(1080, 1920));
+  EXPECT_EQ(rgb(shown, 20, 20), kMist);      // the app's own screen above the web view
+  EXPECT_EQ(rgb(shown, 430, 600), kBrand);   // its logo
+  EXPECT_EQ(rgb(shown, 540, 1300), kPageBlue);  // the page's block, at three phone pixels per CSS pixel
+  EXPECT_EQ(rgb(shown, 10, 1900), kWhite);   // the page's own background at the bottom
+  int ink = 0;  // the Japanese line under the block
+  for (int y = 1660; y < 1760; ++y)
+    for (int x = 30; x < 1050; ++x) ink += qGray(shown.pixel(x, y)) < 100;
+  EXPECT_GT(ink, 3000);
+
+  for (const char* name : {"kept.png", "back.png"}) {
+    const QImage same = shot(name);
+    EXPECT_EQ(rgb(same, 540, 1300), kPageBlue) << name;
+    EXPECT_NE(rgb(same, 540, 1300), kPageRed) << name;
+  }
+  const QImage moved = shot("next.png");
+  EXPECT_EQ(rgb(moved, 540, 1300), kPageGreen);
+  EXPECT_EQ(rgb(moved, 430, 600), kBrand);
+}
+
+TEST_F(DesktopShell, PageThatCannotLoadFailsTheWait) {
+  const AppRun r = run("offscreen", "web open " + QUrl::fromLocalFile(out.filePath("missing.html")).toString() +
+                                        "\nweb wait-load 20000\nscreenshot never.png\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.transcript.contains("FAILED line 2: the page did not load: ")) << r.transcript.toStdString();
+  EXPECT_FALSE(QFile::exists(out.filePath("never.png")));
+}
+
+TEST_F(DesktopShell, PlaceholderRunHasNoBrowser) {
+  const AppRun r = run("offscreen", "web show\nscreenshot place.png\nweb open about:blank\n", {"--web-placeholder"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.transcript.contains("FAILED line 3: this run has no browser (--web-placeholder)")) << r.transcript.toStdString();
+  EXPECT_EQ(rgb(shot("place.png"), 540, 300), 0xE6E9EE);  // the placeholder's panel
 }
 
 TEST_F(DesktopShell, BadScriptIsRefusedBeforeTheAppStarts) {

@@ -33,7 +33,7 @@ bool ServiceProcess::start() {
   const std::string portFile = portFile_ = dataDir_ + "/ports.json";
   {
     std::ofstream settings(settingsPath);
-    settings << R"({"httpsPort": 0, "rtmpsPort": 0, "lowPasswordCost": true, "dataDir": ")" << dataDir_
+    settings << R"({"httpsPort": 0, "rtmpsPort": 0, "lowPasswordCost": true, "chargeIntervalSeconds": 1, "dataDir": ")" << dataDir_
              << R"(/state"})";
   }
   QFile::remove(QString::fromStdString(portFile));

@@ -20,7 +20,7 @@ using rt::amf0::Value;
 using rt::rtmp::Arguments;
 
 const char* kCallbacks[] = {"registerUserInfo", "whisper", "ask2shot", "establish2shot", "destory2shot", "getout",
-                            "updateMemberList"};
+                            "updateMemberList", "updatePoint", "updatePointFreeTime"};
 const char* kRoomMessages[] = {"writeSup", "adminGetout"};
 
 struct Peer {
@@ -71,32 +71,40 @@ class ServiceRoom : public service_e2e::ServiceTest {
     return peer;
   }
 
+  // The performer as her app goes on air: getFCS, the connect (hidden), then visible.
+  std::unique_ptr<Peer> performerOnAir() {
+    const Value fcs = gatewayCall("getFCS", {Value(16605)});
+    EXPECT_EQ(fcs["fcs"].asString(), "127.0.0.1:" + std::to_string(service_->rtmpsPort()));
+    auto hana = connect(fcs, rt::rtmp::args(16605, 0, 0, "hana", "hana-demo-101",
+                                            Value::ecmaArray({{"FCS", fcs["fcs"]}, {"suffixId", fcs["suffixId"]},
+                                                              {"is_smartphone", Value(true)}, {"isStealth", Value(true)},
+                                                              {"isSendMail", Value(false)}})));
+    if (!hana->joined) return hana;
+    hana->connection->call("changeStealth", {}, false);
+    return hana;
+  }
+  // The member as his app enters: the performer's status names the server, then the connect.
+  std::unique_ptr<Peer> memberEnters(const char* id, const char* password) {
+    Value status;
+    spinUntil([&] {
+      status = gatewayCall("getPerformerStatus", {Value(16605), Value(101)});
+      return status["status"].asInt() >= 1;
+    });
+    EXPECT_GE(status["status"].asInt(), 1) << "the performer never became visible";
+    return connect(status, rt::rtmp::args(16605, 101, 1, id, password,
+                                          Value::object({{"peeping", Value(false)}, {"FCS", status["fcs"]},
+                                                         {"suffixId", status["suffixId"]},
+                                                         {"is_smartphone", Value(true)}, {"hascamera", Value(true)}})));
+  }
+
   std::unique_ptr<desk::QtRtmpTransportFactory> transports_;
   std::unique_ptr<rt::remoting::GatewayClient> gateway_;
 };
 
 TEST_F(ServiceRoom, ChatWhisperTwoShotAndAdministratorsEnd) {
-  // The performer: options, then getFCS, then the connect (hidden), then visible.
-  const Value fcs = gatewayCall("getFCS", {Value(16605)});
-  ASSERT_EQ(fcs["fcs"].asString(), "127.0.0.1:" + std::to_string(service_->rtmpsPort()));
-  auto hana = connect(fcs, rt::rtmp::args(16605, 0, 0, "hana", "hana-demo-101",
-                                          Value::ecmaArray({{"FCS", fcs["fcs"]}, {"suffixId", fcs["suffixId"]},
-                                                            {"is_smartphone", Value(true)}, {"isStealth", Value(true)},
-                                                            {"isSendMail", Value(false)}})));
+  auto hana = performerOnAir();
   ASSERT_TRUE(hana->joined) << (hana->statuses.empty() ? "no status" : hana->statuses.back());
-  hana->connection->call("changeStealth", {}, false);
-
-  // The member: the performer's status names the server, then the connect.
-  Value status;
-  spinUntil([&] {
-    status = gatewayCall("getPerformerStatus", {Value(16605), Value(101)});
-    return status["status"].asInt() == 1;
-  });
-  ASSERT_EQ(status["status"].asInt(), 1) << "the performer never became visible";
-  auto taro = connect(status, rt::rtmp::args(16605, 101, 1, "taro", "taro-demo-2001",
-                                             Value::object({{"peeping", Value(false)}, {"FCS", status["fcs"]},
-                                                            {"suffixId", status["suffixId"]},
-                                                            {"is_smartphone", Value(true)}, {"hascamera", Value(true)}})));
+  auto taro = memberEnters("taro", "taro-demo-2001");
   ASSERT_TRUE(taro->joined);
   EXPECT_EQ(taro->calls["registerUserInfo"][0][0]["code"].asInt(), 2001);
 
@@ -143,6 +151,28 @@ TEST_F(ServiceRoom, ChatWhisperTwoShotAndAdministratorsEnd) {
                                    QString::fromStdString(badToken), "end", "101"});
   ASSERT_TRUE(refused.waitForFinished(30'000));
   EXPECT_NE(refused.exitCode(), 0);
+}
+
+TEST_F(ServiceRoom, PointsRunningOutEndTheMembersStayWithPointOver) {
+  // A new member starts with 3 free minutes and 100 points; the room takes 60 a period
+  // (one second in this test's settings): free, free, free, 60, then too few.
+  auto registered = fetch(rt::http::get(service_->web() +
+                                        "/account/login.do?registered=1&handle=%E7%9F%AD&id=e2e_short&pass=e2e-short-pass"));
+  ASSERT_TRUE(registered && registered->status == 200);
+  auto hana = performerOnAir();
+  ASSERT_TRUE(hana->joined);
+  auto member = memberEnters("e2e_short", "e2e-short-pass");
+  ASSERT_TRUE(member->joined);
+  spinUntil([&] { return !member->calls["getout"].empty(); });
+  ASSERT_FALSE(member->calls["getout"].empty()) << "the stay did not end";
+  EXPECT_EQ(member->calls["getout"][0][2].asInt(), 2);  // POINT_OVER
+  EXPECT_EQ(member->calls["updatePointFreeTime"].size(), 3u);
+  ASSERT_FALSE(member->calls["updatePoint"].empty());
+  EXPECT_EQ(member->calls["updatePoint"].back()[0].asInt(), 40);
+  spinUntil([&] {
+    return !member->statuses.empty() && member->statuses.back() == "NetConnection.Connect.Closed";
+  });
+  EXPECT_EQ(member->statuses.back(), "NetConnection.Connect.Closed");
 }
 
 }  // namespace
