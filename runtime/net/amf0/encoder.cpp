@@ -7,24 +7,6 @@
 #include "runtime/net/amf0/markers.h"
 
 namespace rt::amf0 {
-void Writer::writeU16(std::uint16_t v) {
-  const char b[2] = {static_cast<char>(v >> 8), static_cast<char>(v)};
-  out_.append(b, 2);
-}
-
-void Writer::writeU32(std::uint32_t v) {
-  const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                     static_cast<char>(v)};
-  out_.append(b, 4);
-}
-
-void Writer::writeDouble(double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  writeU32(static_cast<std::uint32_t>(bits >> 32));
-  writeU32(static_cast<std::uint32_t>(bits));
-}
-
 void Writer::patchU32(std::size_t at, std::uint32_t v) {
   out_[at] = static_cast<char>(v >> 24);
   out_[at + 1] = static_cast<char>(v >> 16);
@@ -37,12 +19,6 @@ bool Writer::fail(std::string message) {
   return false;
 }
 
-Status Writer::writeUtf8(std::string_view text) {
-  if (text.size() > 0xFFFF) return makeError("text of " + std::to_string(text.size()) + " bytes exceeds 65535");
-  writeU16(static_cast<std::uint16_t>(text.size()));
-  out_.append(text);
-  return {};
-}
 
 namespace {
 
@@ -74,6 +50,15 @@ char* putMarker(char* p, Marker m) {
 
 }  // namespace
 
+void Writer::writeU16(std::uint16_t v) { putU16(room(2), v); }
+void Writer::writeU32(std::uint32_t v) { putU32(room(4), v); }
+void Writer::writeDouble(double v) { putDouble(room(8), v); }
+
+Status Writer::writeUtf8(std::string_view text) {
+  if (!writeText(text, 2, "text")) return error_;
+  return {};
+}
+
 // While a value is written the buffer runs ahead of the bytes written (used_), so that
 // each field costs a bounds check and stores rather than a string append.
 // Room for a container's content is made once, from a typical size per entry, so
@@ -91,17 +76,10 @@ bool Writer::failTooLong(const char* what, std::size_t length, std::size_t limit
 
 bool Writer::failTooDeep() { return fail("values nested deeper than " + std::to_string(kMaxEncodeDepth)); }
 
-bool Writer::writeProperties(const Properties& properties, std::size_t depth) {
-  reserveAhead(properties.size() * kTypicalPropertyBytes);
-  for (const Property& p : properties)
-    if (!writeText(p.key, 2, "property name") || !writeValue(p.value, depth + 1)) return false;
-  putMarker(putU16(room(3), 0), Marker::ObjectEnd);
-  return true;
-}
-
-bool Writer::writeValue(const Value& value, std::size_t depth) {
+// Scalars here, inlined into the loops over properties and elements; containers apart.
+inline bool Writer::writeValue(const Value& value, std::size_t depth) {
   if (depth > kMaxEncodeDepth) return failTooDeep();
-  switch (value.type()) {
+  switch (value.type_) {
     case Value::Type::Undefined:
       putMarker(room(1), Marker::Undefined);
       return true;
@@ -116,15 +94,31 @@ bool Writer::writeValue(const Value& value, std::size_t depth) {
       return true;
     case Value::Type::String: {
       const std::string& text = value.text_;
-      if (text.size() > kMaxShortStringLength) {
-        putMarker(room(1), Marker::LongString);
-        return writeText(text, 4, "string");
-      }
+      if (text.size() > kMaxShortStringLength) break;
       // Marker, length and bytes in one piece.
       char* p = putU16(putMarker(room(3 + text.size()), Marker::String), static_cast<std::uint16_t>(text.size()));
       std::memcpy(p, text.data(), text.size());
       return true;
     }
+    default:
+      break;
+  }
+  return writeOther(value, depth);
+}
+
+bool Writer::writeProperties(const Properties& properties, std::size_t depth) {
+  reserveAhead(properties.size() * kTypicalPropertyBytes);
+  for (const Property& p : properties)
+    if (!writeText(p.key, 2, "property name") || !writeValue(p.value, depth + 1)) return false;
+  putMarker(putU16(room(3), 0), Marker::ObjectEnd);
+  return true;
+}
+
+bool Writer::writeOther(const Value& value, std::size_t depth) {
+  switch (value.type()) {
+    case Value::Type::String:
+      putMarker(room(1), Marker::LongString);
+      return writeText(value.text_, 4, "string");
     case Value::Type::Xml:
       putMarker(room(1), Marker::XmlDocument);
       return writeText(value.text_, 4, "XML document");
@@ -149,16 +143,21 @@ bool Writer::writeValue(const Value& value, std::size_t depth) {
         if (!writeValue(item, depth + 1)) return false;
       return true;
     }
+    case Value::Type::Undefined:
+    case Value::Type::Null:
+    case Value::Type::Number:
+    case Value::Type::Boolean:
+      break;  // written by writeValue
   }
   return fail("unknown value type");
 }
 
 Status Writer::write(const Value& value) {
-  const std::size_t before = out_.size();
-  used_ = before;
-  const bool ok = writeValue(value, 1);
-  out_.resize(ok ? used_ : before);
-  if (!ok) return error_;
+  const std::size_t before = used_;
+  if (!writeValue(value, 1)) {
+    used_ = before;
+    return error_;
+  }
   return {};
 }
 

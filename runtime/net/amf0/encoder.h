@@ -23,7 +23,7 @@ class Writer {
  public:
   Status write(const Value& value);
 
-  void writeU8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
+  void writeU8(std::uint8_t v) { *room(1) = static_cast<char>(v); }
   void writeU16(std::uint16_t v);
   void writeU32(std::uint32_t v);
   void writeDouble(double v);
@@ -31,11 +31,15 @@ class Writer {
   // Overwrites four bytes written earlier, for a length known only afterwards.
   void patchU32(std::size_t at, std::uint32_t v);
 
-  std::size_t size() const { return out_.size(); }
+  std::size_t size() const { return used_; }
   // Forgets the bytes written but keeps the buffer, for a writer used message after message.
-  void clear() { out_.clear(); }
-  const std::string& bytes() const { return out_; }
-  std::string take() { return std::move(out_); }
+  void clear() { used_ = 0; }
+  std::string_view bytes() const { return {out_.data(), used_}; }
+  std::string take() {
+    out_.resize(used_);
+    used_ = 0;
+    return std::move(out_);
+  }
 
  private:
   // `count` writable bytes at the end of what is written so far.
@@ -50,6 +54,8 @@ class Writer {
   }
   void grow(std::size_t count);
   bool writeValue(const Value& value, std::size_t depth);
+  // What writeValue leaves: containers, long texts, XML and dates.
+  bool writeOther(const Value& value, std::size_t depth);
   bool writeProperties(const Properties& properties, std::size_t depth);
   // A length-prefixed text; `what` names it in the error when it is too long.
   bool writeText(std::string_view text, std::size_t lengthBytes, const char* what) {
@@ -64,7 +70,9 @@ class Writer {
   [[gnu::cold]] bool failTooDeep();
   [[gnu::cold]] bool fail(std::string message);
 
-  std::string out_;  // exactly the bytes written, except while write() runs
+  // The room made so far: its first used_ bytes are the ones written. It is kept through
+  // clear(), so a reused writer writes into memory it has already made.
+  std::string out_;
   std::size_t used_ = 0;
   Error error_;
 };

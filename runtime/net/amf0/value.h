@@ -148,6 +148,8 @@ struct Property {
   // User-provided, so that lists of properties are made without a zero-fill first.
   Property() {}
   Property(std::string key, Value value) : key(std::move(key)), value(std::move(value)) {}
+  // Named and undefined, for filling in place.
+  explicit Property(std::string_view key) : key(key) {}
 
   std::string key;
   Value value;

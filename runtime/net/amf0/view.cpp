@@ -68,13 +68,9 @@ void ValueView::fill(Value& out) const {
     case Value::Type::EcmaArray: {
       out.becomeProperties(n.type);
       if (n.type == Value::Type::TypedObject) out.text_.assign(n.text, n.classNameLength);
-      out.properties_.resize(n.count);
-      Property* property = out.properties_.data();
-      for (ValueView field : *this) {
-        property->key.assign(field.node_->key, field.node_->keyLength);
-        field.fill(property->value);
-        ++property;
-      }
+      out.properties_.reserve(n.count);
+      for (ValueView field : *this)
+        field.fill(out.properties_.emplace_back(std::string_view(field.node_->key, field.node_->keyLength)).value);
       return;
     }
   }

@@ -67,9 +67,22 @@ TEST(Encoder, RefusesWhatTheWireCannotCarry) {
 TEST(Encoder, FailedWriteLeavesTheBufferAsItWas) {
   Writer writer;
   ASSERT_TRUE(writer.write(Value("ok")).ok());
-  const std::string before = writer.bytes();
+  const std::string before(writer.bytes());
   EXPECT_FALSE(writer.write(Value::array({Value(1), Value::object({{std::string(70'000, 'k'), Value()}})})).ok());
   EXPECT_EQ(writer.bytes(), before);
+}
+
+TEST(Encoder, ReusedWriterHoldsOnlyTheBytesWrittenSinceClear) {
+  Writer writer;
+  ASSERT_TRUE(writer.write(Value(std::string(1000, 'x'))).ok());
+  writer.clear();
+  ASSERT_TRUE(writer.write(Value::null()).ok());
+  EXPECT_EQ(writer.size(), 1u);
+  EXPECT_EQ(writer.bytes(), hex("05"));
+  EXPECT_EQ(writer.take(), hex("05"));
+  EXPECT_EQ(writer.size(), 0u) << "nothing is left after take()";
+  ASSERT_TRUE(writer.write(Value(true)).ok());
+  EXPECT_EQ(writer.take(), hex("01 01"));
 }
 
 TEST(Encoder, PrimitivesAreBigEndian) {
