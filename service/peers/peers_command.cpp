@@ -110,6 +110,12 @@ int runPeersCommand(const QStringList& arguments) {
     members.push_back(std::make_unique<peers::ScriptedMember>(loop, transports, gateway, script, log));
     members.back()->onEnded = ended;
   }
+  // A gateway call that fails never answers: the service is gone, so the peers stop.
+  gateway.onStatus = [&](const rt::remoting::StatusEvent& event) {
+    rt::debugOut("gateway call failed (" + event.description + "); the peers stop");
+    if (performer) performer->stop();
+    for (auto& m : members) m->stop();
+  };
   if (!quitOnSignal([&] {
         if (performer) performer->stop();
         for (auto& m : members) m->stop();
