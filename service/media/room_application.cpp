@@ -74,14 +74,25 @@ void RoomApplication::onConnect(ServerConnection& client) {
 void RoomApplication::connectPerformer(ServerConnection& client, const Arguments& args) {
   const auto performer = state_.authenticatePerformer(args[3].asString(), args[4].asString());
   if (!performer) return refuse(client, "ng-user", "performer login failed");
-  if (auto it = rooms_.find(performer->code); it != rooms_.end() && it->second.performer.lock())
-    return refuse(client, "ng-room_already_exists", "the performer's room is open on another connection");
+  if (auto it = rooms_.find(performer->code); it != rooms_.end()) {
+    auto previous = it->second.performer.lock();
+    // A connection that has missed three keep-alives is dead without knowing it: the new one takes over.
+    const rt::TimeMs silentFor = loop_.now() - it->second.performerSeenAt;
+    if (previous && silentFor <= 3 * settings_.roomUpdateIntervalSeconds * 1000LL)
+      return refuse(client, "ng-room_already_exists", "the performer's room is open on another connection");
+    if (previous) {
+      log_("the performer's silent room connection is replaced");
+      previous->close();
+      if (rooms_.count(performer->code)) onDisconnect(*previous);
+    }
+  }
   const Value& options = args.size() > 5 ? args[5] : Value();
   Room& room = rooms_[performer->code];
   room.code = performer->code;
   room.handle = performer->handle;
   room.performer = client.weak_from_this();
   room.stealth = options["isStealth"].asBool(true);
+  room.performerSeenAt = loop_.now();
   seats_[client.id()] = Seat{true, room.code};
   client.accept();
   setPerformerStatus(room);
@@ -176,6 +187,7 @@ void RoomApplication::onCall(ServerConnection& client, const std::string& name, 
 
 void RoomApplication::performerCall(Room& room, ServerConnection& client, const std::string& name,
                                     const Arguments& args) {
+  room.performerSeenAt = loop_.now();
   if (name == "changeStealth") {
     room.stealth = !args.empty() && args[0].asBool(true);
     setPerformerStatus(room);

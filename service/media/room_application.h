@@ -76,6 +76,7 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
     std::string handle;
     std::weak_ptr<rt::rtmp::ServerConnection> performer;
     bool stealth = true;
+    rt::TimeMs performerSeenAt = 0;  // her last call; a silent room can be taken over
     std::map<std::uint64_t, Guest> guests;  // by connection id
     std::optional<std::int64_t> twoShotMember;
     std::optional<std::int64_t> mainMember;  // the one member who may ask for a two-shot

@@ -203,6 +203,22 @@ TEST_F(RoomApplicationTest, RefusalCodesPerSituation) {
   EXPECT_EQ(performer("yuki", "yuki-pass").refusal(), "");
 }
 
+TEST_F(RoomApplicationTest, ASilentRoomConnectionIsTakenOverAfterThreeMissedKeepAlives) {
+  Peer& first = performer();
+  loop_.advance(60'000);
+  first.connection->call("updateRoom", {});
+  loop_.runPending();
+  loop_.advance(150'000);  // 2.5 intervals since her last call: still hers
+  EXPECT_EQ(performer().refusal(), "ng-room_already_exists");
+  loop_.advance(40'000);  // more than three intervals of silence
+  Peer& second = performer();
+  EXPECT_EQ(second.refusal(), "");
+  EXPECT_NE(second.last("registerUserInfo"), nullptr);
+  loop_.runPending();
+  EXPECT_TRUE(first.has("NetConnection.Connect.Closed"));
+  EXPECT_EQ(member("taro", "taro-pass").refusal(), "");  // the room works on the new connection
+}
+
 TEST_F(RoomApplicationTest, MemberRefusals) {
   performer();
   EXPECT_EQ(member("taro", "wrong").refusal(), "ng-user");
