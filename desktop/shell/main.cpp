@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/platform/deployment_settings.h"
@@ -19,6 +22,8 @@
 #include "desktop/shell/script_runner.h"
 #include "desktop/shell/start_screen_demo.h"
 #include "desktop/shell/web_view_layer.h"
+#include "desktop/web/qt_web_view_layer.h"
+#include "desktop/web/web_engine_process.h"
 #include "runtime/core/debug_output.h"
 #include "runtime/display/design_loader.h"
 
@@ -41,6 +46,10 @@ std::optional<QSize> parseSize(const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Settled before the application object exists, so read before the command line is parsed.
+  const bool browser =
+      std::none_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--web-placeholder") == 0; });
+  if (browser) desk::prepareWebEngineProcess();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("lumo-app"));
 
@@ -58,7 +67,9 @@ int main(int argc, char** argv) {
                                        "file", qEnvironmentVariable("LUMO_SETTINGS"));
   const QCommandLineOption stateOpt("state", "Start-screen state to show (demo hook): loading, update, retry, title.", "state",
                                     "loading");
-  args.addOptions({settingsOpt, designOpt, sizeOpt, zoomOpt, scriptOpt, outOpt, transcriptOpt, screenshotOpt, stateOpt});
+  const QCommandLineOption placeholderOpt("web-placeholder", "A plain panel where the web view goes; no browser starts.");
+  args.addOptions(
+      {settingsOpt, designOpt, sizeOpt, zoomOpt, scriptOpt, outOpt, transcriptOpt, screenshotOpt, stateOpt, placeholderOpt});
   args.process(app);
 
   const auto size = parseSize(args.value(sizeOpt));
@@ -121,8 +132,16 @@ int main(int argc, char** argv) {
   const double zoom = args.isSet(zoomOpt) ? args.value(zoomOpt).toDouble() : desk::PhoneWindow::zoomToFit(*size);
   if (!(zoom > 0.05 && zoom <= 4)) return fail("--zoom is a number from 0.05 to 4");
   desk::PhoneWindow window(stage, renderer, zoom);
-  desk::PlaceholderWebView webView;
-  window.view().setWebViewLayer(&webView);
+  std::unique_ptr<desk::WebViewLayer> webView;
+  desk::QtWebViewLayer* browserView = nullptr;
+  if (browser) {
+    auto real = std::make_unique<desk::QtWebViewLayer>(zoom);
+    browserView = real.get();
+    webView = std::move(real);
+  } else {
+    webView = std::make_unique<desk::PlaceholderWebView>();
+  }
+  window.view().setWebViewLayer(webView.get());
   window.show();
 
   if (args.isSet(screenshotOpt)) {
@@ -132,12 +151,13 @@ int main(int argc, char** argv) {
     QDir().mkpath(outDir.absolutePath());
     if (!transcript.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
       return fail("cannot write " + transcript.fileName());
-    runner = std::make_unique<desk::ScriptRunner>(std::move(script), window, demo, webView, outDir, transcript);
+    runner = std::make_unique<desk::ScriptRunner>(std::move(script), window, demo, *webView, browserView, outDir, transcript);
     rt::setDebugSink([&](std::string_view line) { runner->note("  debug: " + std::string(line)); });
     runner->start([](int code) { QApplication::exit(code); });
   }
   const int code = QApplication::exec();
   rt::setDebugSink({});
+  window.view().setWebViewLayer(nullptr);
   stage.setTextHitTester(nullptr);
   app::ExternalLogger::shutdown();
   return code;

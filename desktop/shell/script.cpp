@@ -33,6 +33,65 @@ bool oneOf(std::string_view w, std::initializer_list<std::string_view> allowed) 
   return false;
 }
 
+// The web view's commands: `rest` is what follows "web"; fills `c` or names the fault.
+rt::Status parseWeb(std::string_view rest, ScriptCommand& c) {
+  const auto sub = word(rest);
+  auto fault = [&](const std::string& why) { return rt::makeError(why); };
+  auto noMore = [&]() -> rt::Status {
+    if (!rest.empty()) return fault("unexpected \"" + std::string(rest) + "\" after web " + std::string(sub));
+    return {};
+  };
+  auto limit = [&]() -> rt::Status {
+    if (!integer(word(rest), c.a, 0, kMaxScriptWaitMs))
+      return fault("web " + std::string(sub) + " needs a time limit in milliseconds up to " +
+                   std::to_string(kMaxScriptWaitMs));
+    return {};
+  };
+  auto text = [&](const char* what) -> rt::Status {
+    if (rest.empty()) return fault("web " + std::string(sub) + " needs " + what);
+    c.text = std::string(rest);
+    return {};
+  };
+  if (sub == "show") {
+    c.op = Op::WebShow;
+    if (rest.empty()) return {};
+    if (!integer(word(rest), c.a, 0, 10000) || !integer(word(rest), c.b, 0, 10000) ||
+        !integer(word(rest), c.c, 1, 10000) || !integer(word(rest), c.d, 1, 10000))
+      return fault("web show takes no rectangle or x y width height in whole pixels");
+    c.hasPoint = true;
+    return noMore();
+  }
+  if (sub == "hide" || sub == "back") {
+    c.op = sub == "hide" ? Op::WebHide : Op::WebBack;
+    return noMore();
+  }
+  if (sub == "open") {
+    c.op = Op::WebOpen;
+    c.word = std::string(word(rest));
+    if (c.word.empty()) return fault("web open needs an address");
+    return noMore();
+  }
+  if (sub == "wait-load") {
+    c.op = Op::WebWaitLoad;
+    if (auto s = limit(); !s) return s;
+    return noMore();
+  }
+  if (sub == "wait-text" || sub == "wait-refused") {
+    c.op = sub == "wait-text" ? Op::WebWaitText : Op::WebWaitRefused;
+    if (auto s = limit(); !s) return s;
+    return text("a text");
+  }
+  if (sub == "run") {
+    c.op = Op::WebRun;
+    return text("a script");
+  }
+  if (sub == "refuse") {
+    c.op = Op::WebRefuse;
+    return text("a text");
+  }
+  return fault("web show|hide|open|wait-load|wait-text|run|back|refuse|wait-refused, not \"" + std::string(sub) + "\"");
+}
+
 }  // namespace
 
 rt::Result<std::vector<ScriptCommand>> parseScript(std::string_view text) {
@@ -146,13 +205,8 @@ rt::Result<std::vector<ScriptCommand>> parseScript(std::string_view text) {
       if (!integer(word(rest), c.a, 1, 10000) || !integer(word(rest), c.b, 1, 10000))
         return bad("resize needs a width and a height in pixels");
       if (auto s = noMore(); !s) return s.error();
-    } else if (cmd == "webview") {
-      c.op = Op::WebView;
-      auto w = needWord("show or hide");
-      if (!w) return w.error();
-      if (!oneOf(*w, {"show", "hide"})) return bad("webview show or webview hide");
-      c.word = *w;
-      if (auto s = noMore(); !s) return s.error();
+    } else if (cmd == "web") {
+      if (auto s = parseWeb(rest, c); !s) return bad(s.error().message);
     } else if (cmd == "expect") {
       c.op = Op::ExpectFrame;
       if (word(rest) != "frame") return bad("expect frame <path> <n>");

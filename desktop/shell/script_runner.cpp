@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <map>
+#include <memory>
 
+#include "app/utils/password_redaction.h"
 #include "desktop/shell/screen_search.h"
 
 namespace desk {
@@ -24,10 +26,17 @@ const std::map<std::string, Qt::Key>& keyTable() {
 
 }  // namespace
 
+// The page's text as a person reads it.
+constexpr const char* kPageTextScript = "document.body ? document.body.innerText : ''";
+// How long a script run in the page may take to answer.
+constexpr int kPageScriptMs = 10'000;
+
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> script, PhoneWindow& window, StartScreenDemo& demo,
-                           PlaceholderWebView& webView, QDir outDir, QFile& transcript)
-    : script_(std::move(script)), window_(window), demo_(demo), webView_(webView), outDir_(std::move(outDir)),
-      transcript_(transcript) {}
+                           WebViewLayer& webView, QtWebViewLayer* browser, QDir outDir, QFile& transcript)
+    : script_(std::move(script)), window_(window), demo_(demo), webView_(webView), browser_(browser),
+      outDir_(std::move(outDir)), transcript_(transcript) {
+  if (browser_) browser_->onNavigation = [this](const QUrl& url) { return allowNavigation(url); };
+}
 
 void ScriptRunner::start(std::function<void(int)> done) {
   done_ = std::move(done);
@@ -79,7 +88,10 @@ void ScriptRunner::waitUntil(std::function<bool()> condition, int limitMs, std::
 void ScriptRunner::poll() {
   if (finished_) return;
   window_.view().renderNow();
-  if (waitCondition_()) return pass();
+  // A condition may end the run itself, when what it waits for can no longer come.
+  const bool met = waitCondition_();
+  if (finished_) return;
+  if (met) return pass();
   if (clock_.elapsed() >= waitDeadline_) return finish(false, waitWhat_ + " did not show within the time limit");
   QTimer::singleShot(kPollMs, [this] { poll(); });
 }
@@ -182,19 +194,22 @@ void ScriptRunner::runCurrent() {
     }
     case Op::Rotate:
       window_.rotate(c.word == "landscape" ? rt::display::Orientation::Landscape : rt::display::Orientation::Portrait);
+      if (webFullScreen_) webView_.setViewport({{0, 0}, window_.view().stageSize()});
       return pass(kStepMs * 3);
     case Op::Resize:
       window_.setScreenSize({c.a, c.b});
+      if (webFullScreen_) webView_.setViewport({{0, 0}, window_.view().stageSize()});
       return pass(kStepMs * 3);
-    case Op::WebView: {
-      auto& stage = window_.view().stage();
-      if (c.word == "show")
-        webView_.show(QRect(0, 0, stage.width(), stage.height()));
-      else
-        webView_.hide();
-      window_.view().update();
-      return pass();
-    }
+    case Op::WebShow:
+    case Op::WebHide:
+    case Op::WebOpen:
+    case Op::WebWaitLoad:
+    case Op::WebWaitText:
+    case Op::WebRun:
+    case Op::WebBack:
+    case Op::WebRefuse:
+    case Op::WebWaitRefused:
+      return runWeb(c);
     case Op::ExpectFrame: {
       auto* e = element(c.word);
       if (!e) return finish(false, "no element " + c.word);
@@ -206,6 +221,96 @@ void ScriptRunner::runCurrent() {
       note("  " + c.text);
       return pass(0);
   }
+}
+
+void ScriptRunner::runWeb(const ScriptCommand& c) {
+  if (c.op == Op::WebShow) {
+    webFullScreen_ = !c.hasPoint;
+    webView_.setViewport(c.hasPoint ? QRect(c.a, c.b, c.c, c.d) : QRect({0, 0}, window_.view().stageSize()));
+    webView_.setShown(true);
+    return pass();
+  }
+  if (c.op == Op::WebHide) {
+    webView_.setShown(false);
+    return pass();
+  }
+  if (!browser_) return finish(false, "this run has no browser (--web-placeholder)");
+  using Load = QtWebViewLayer::LoadState;
+  switch (c.op) {
+    case Op::WebOpen: {
+      const QUrl url(QString::fromStdString(c.word), QUrl::StrictMode);
+      if (!url.isValid() || url.isRelative()) return finish(false, "not an absolute address: " + c.word);
+      browser_->load(url);
+      return pass();
+    }
+    case Op::WebWaitLoad:
+      return waitUntil(
+          [this] {
+            if (browser_->loadState() == Load::Failed)
+              finish(false, "the page did not load: " + browser_->loadError().toStdString());
+            return browser_->loadState() == Load::Loaded;
+          },
+          c.a, "the end of the page's load");
+    case Op::WebWaitText: {
+      // Answers to questions of an earlier wait may still come; they are not this wait's.
+      ++pageTextRound_;
+      pageTextAsked_ = false;
+      pageText_.clear();
+      const std::string text = c.text;
+      return waitUntil([this, text] { return pageShows(text); }, c.a, "page text \"" + text + "\"");
+    }
+    case Op::WebRun: {
+      auto answered = std::make_shared<bool>(false);
+      browser_->runScript(QString::fromStdString(c.text), [this, answered](const QVariant& result) {
+        *answered = true;
+        note("  web: script answered " + app::stripPasswords(result.toString().toStdString()));
+      });
+      return waitUntil([answered] { return *answered; }, kPageScriptMs, "the page script's answer");
+    }
+    case Op::WebBack:
+      browser_->historyBack();
+      return pass();
+    case Op::WebRefuse:
+      refusing_.push_back(c.text);
+      return pass(0);
+    case Op::WebWaitRefused: {
+      const std::string text = c.text;
+      return waitUntil(
+          [this, text] {
+            for (const auto& address : refused_)
+              if (address.find(text) != std::string::npos) return true;
+            return false;
+          },
+          c.a, "a cancelled navigation to \"" + text + "\"");
+    }
+    default:
+      return finish(false, "not a web command: " + c.source);
+  }
+}
+
+bool ScriptRunner::pageShows(const std::string& text) {
+  // The page answers on a later turn; meanwhile the wait goes on with the text read last.
+  if (!pageTextAsked_) {
+    pageTextAsked_ = true;
+    browser_->runScript(kPageTextScript, [this, round = pageTextRound_](const QVariant& result) {
+      if (round != pageTextRound_) return;
+      pageTextAsked_ = false;
+      pageText_ = result.toString().toStdString();
+    });
+  }
+  return pageText_.find(text) != std::string::npos;
+}
+
+bool ScriptRunner::allowNavigation(const QUrl& url) {
+  const std::string address = url.toString().toStdString();
+  for (const auto& part : refusing_) {
+    if (address.find(part) == std::string::npos) continue;
+    note("  web: cancelled navigation to " + app::stripPasswords(address));
+    refused_.push_back(address);
+    return false;
+  }
+  note("  web: navigating to " + app::stripPasswords(address));
+  return true;
 }
 
 }  // namespace desk

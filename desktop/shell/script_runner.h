@@ -14,6 +14,7 @@
 #include "desktop/shell/script.h"
 #include "desktop/shell/start_screen_demo.h"
 #include "desktop/shell/web_view_layer.h"
+#include "desktop/web/qt_web_view_layer.h"
 
 namespace desk {
 
@@ -23,8 +24,9 @@ class ScriptRunner {
   static constexpr int kStepMs = 40;
   static constexpr int kPollMs = 20;
 
-  ScriptRunner(std::vector<ScriptCommand> script, PhoneWindow& window, StartScreenDemo& demo,
-               PlaceholderWebView& webView, QDir outDir, QFile& transcript);
+  // `browser` is the web view when it is a browser (null for the placeholder).
+  ScriptRunner(std::vector<ScriptCommand> script, PhoneWindow& window, StartScreenDemo& demo, WebViewLayer& webView,
+               QtWebViewLayer* browser, QDir outDir, QFile& transcript);
 
   // Starts on the next loop turn; `done` gets 0 when every command passed, else 1.
   void start(std::function<void(int)> done);
@@ -40,12 +42,22 @@ class ScriptRunner {
   void pointer(QEvent::Type type, QPointF stagePoint);
   void key(const std::string& name);
   rt::display::Element* element(const std::string& path);
+  void runWeb(const ScriptCommand& c);
+  bool allowNavigation(const QUrl& url);
+  bool pageShows(const std::string& text);
 
   std::vector<ScriptCommand> script_;
   std::size_t index_ = 0;
   PhoneWindow& window_;
   StartScreenDemo& demo_;
-  PlaceholderWebView& webView_;
+  WebViewLayer& webView_;
+  QtWebViewLayer* browser_;
+  bool webFullScreen_ = false;  // shown by `web show` without a rectangle: follows the screen's size
+  std::vector<std::string> refusing_;  // address parts whose navigations are cancelled
+  std::vector<std::string> refused_;   // addresses cancelled so far
+  std::string pageText_;               // the page's text as last read
+  bool pageTextAsked_ = false;
+  int pageTextRound_ = 0;              // one per wait for page text
   QDir outDir_;
   QFile& transcript_;
   QElapsedTimer clock_;

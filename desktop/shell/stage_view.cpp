@@ -74,7 +74,22 @@ void StageView::setStageSize(QSize stagePixels) {
 }
 
 void StageView::setWebViewLayer(WebViewLayer* layer) {
+  if (webView_) webView_->setPlacementListener({});
   webView_ = layer;
+  if (webView_) {
+    // A widget of its own lies over the screen, as the phone's native view lies over the app.
+    if (QWidget* w = webView_->widget()) w->setParent(this);
+    webView_->setPlacementListener([this] { placeWebView(); });
+  }
+  placeWebView();
+}
+
+void StageView::placeWebView() {
+  if (QWidget* w = webView_ ? webView_->widget() : nullptr) {
+    const QRect v = webView_->viewport();
+    w->setGeometry(QRectF(toWidget(v.topLeft()), QSizeF(v.size()) * zoom_).toAlignedRect());
+    w->setVisible(webView_->shown());
+  }
   update();
 }
 

@@ -30,6 +30,7 @@ class StageView final : public QWidget {
   void renderNow();
   // The screen as a person sees it, in stage pixels: the frame with the web view in it.
   QImage screenshot();
+  // The web view shown over the screen at its viewport (none: null).
   void setWebViewLayer(WebViewLayer* layer);
 
   QSize sizeHint() const override;
@@ -48,6 +49,7 @@ class StageView final : public QWidget {
  private:
   void scheduleRender();
   void followPointer();
+  void placeWebView();
   rt::display::Point stagePoint(QPointF widgetPoint) const;
 
   rt::display::Stage& stage_;

@@ -15,6 +15,16 @@ namespace {
 // Colours of design/palette.json as they reach the screen.
 constexpr QRgb kMist = 0xF4F2F7, kBrand = 0xE8507A, kBrandDeep = 0xB83A5E, kAccent = 0x23A99C, kWhite = 0xFFFFFF;
 
+// A page of the test: a big block of one colour and a line of Japanese text under it.
+QString blockPage(const char* colour, const char* text) {
+  return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><style>body{margin:0;background:#fff}"
+                        "#block{background:%1;height:200px;margin:10px}p{font-size:24px;margin:10px}</style></head>"
+                        "<body><div id=\"block\"></div><p>%2</p></body></html>")
+      .arg(colour, text);
+}
+
+constexpr QRgb kPageBlue = 0x2A6FDB, kPageGreen = 0x3C9A3C;
+
 struct AppRun {
   int exitCode = -1;
   QString transcript;
@@ -40,6 +50,12 @@ class DesktopShell : public ::testing::Test {
     QProcess app;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", platform);
+    // Headless means no X server at all: the offscreen platform would draw through the one
+    // in DISPLAY when it can.
+    if (platform == "offscreen") env.remove("DISPLAY");
+    // Under X the browser loads the GL driver, which is unloaded before leaks are reported,
+    // so nothing can tell its allocations from ours; the headless runs check for leaks.
+    if (platform == "xcb") env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     env.insert("LSAN_OPTIONS", "suppressions=" LUMO_LSAN_SUPPRESSIONS);
     app.setProcessEnvironment(env);
     QStringList args{"--script", file.fileName(), "--out", out.path()};
@@ -110,7 +126,10 @@ TEST_F(DesktopShell, HeadlessScriptedRunWritesTheStartScreens) {
 
 TEST_F(DesktopShell, WindowUnderTheXServerShowsTheStartScreen) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server (./dev test starts one)";
-  const AppRun r = run("xcb", QString(kStartScreenTour) + "rotate portrait\nstate update\nwindowshot window.png\n",
+  const QString first = page("first.html", blockPage("#2A6FDB", "ようこそ"));
+  const AppRun r = run("xcb", QString(kStartScreenTour) + "rotate portrait\nstate update\nwindowshot window.png\n" +
+                                  "state loading\nweb show 0 1000 1080 920\nweb open " + first + "\nweb wait-load 20000\n" +
+                                  "web wait-text 20000 ようこそ\nwindowshot web.png\n",
                        {"--zoom", "0.5"});
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
   expectStartScreens(shot("start.png"), shot("pressed.png"), shot("retry.png"));
@@ -120,6 +139,13 @@ TEST_F(DesktopShell, WindowUnderTheXServerShowsTheStartScreen) {
   ASSERT_EQ(window.size(), QSize(540, 960));
   EXPECT_EQ(rgb(window, 10, 10), kMist);
   EXPECT_EQ(rgb(window, 150, 600), kBrand);
+  // The browser's own widget lies over its rectangle at the window's zoom, its page laid out
+  // as on the phone.
+  const QImage web = shot("web.png");
+  EXPECT_EQ(rgb(web, 215, 300), kBrand);  // the logo above it
+  EXPECT_EQ(rgb(web, 270, 650), kPageBlue);
+  EXPECT_EQ(rgb(web, 8, 510), kWhite);  // the page's margin, 10 CSS pixels at 1.5 window pixels
+  EXPECT_EQ(rgb(web, 20, 520), kPageBlue);
 }
 
 TEST_F(DesktopShell, LogoutStateShowsTheHtmlMessage) {
@@ -159,16 +185,6 @@ TEST_F(DesktopShell, MisspeltElementInTheDesignIsNamedAtStart) {
   EXPECT_TRUE(r.errors.contains("main_mc.menu_mc.retry_bt is missing (did you mean retyr_bt?)")) << r.errors.toStdString();
 }
 
-// A page of the test: a big block of one colour and a line of Japanese text under it.
-QString blockPage(const char* colour, const char* text) {
-  return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><style>body{margin:0;background:#fff}"
-                        "#block{background:%1;height:200px;margin:10px}p{font-size:24px;margin:10px}</style></head>"
-                        "<body><div id=\"block\"></div><p>%2</p></body></html>")
-      .arg(colour, text);
-}
-
-constexpr QRgb kPageBlue = 0x2A6FDB, kPageGreen = 0x3C9A3C, kPageRed = 0xD03030;
-
 TEST_F(DesktopShell, WebViewShowsItsPageInTheScreenshotAndKeepsItWhenANavigationIsCancelled) {
   const QString first = page("first.html", blockPage("#2A6FDB", "ようこそ、ページの世界へ"));
   const QString next = page("next.html", blockPage("#3C9A3C", "次のページです"));
@@ -193,8 +209,9 @@ TEST_F(DesktopShell, WebViewShowsItsPageInTheScreenshotAndKeepsItWhenANavigation
                                     "web wait-text 20000 ようこそ\n"
                                     "screenshot back.png\n");
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
-  EXPECT_TRUE(r.transcript.contains("web: cancelled navigation to " + QString(first).replace("first.html", "signal.html?signal=1")))
-      << r.transcript.toStdString();
+  const QString signal = QString(first).replace("first.html", "signal.html?signal=1");
+  EXPECT_TRUE(r.transcript.contains("web: cancelled navigation to " + signal)) << r.transcript.toStdString();
+  EXPECT_FALSE(r.transcript.contains("web: navigating to " + signal));
 
   const QImage shown = shot("first.png");
   ASSERT_EQ(shown.size(), QSize(1080, 1920));
@@ -210,7 +227,6 @@ TEST_F(DesktopShell, WebViewShowsItsPageInTheScreenshotAndKeepsItWhenANavigation
   for (const char* name : {"kept.png", "back.png"}) {
     const QImage same = shot(name);
     EXPECT_EQ(rgb(same, 540, 1300), kPageBlue) << name;
-    EXPECT_NE(rgb(same, 540, 1300), kPageRed) << name;
   }
   const QImage moved = shot("next.png");
   EXPECT_EQ(rgb(moved, 540, 1300), kPageGreen);

@@ -1,0 +1,92 @@
+#include "desktop/web/qt_web_view_layer.h"
+
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace desk {
+
+class QtWebViewLayer::Page final : public QWebEnginePage {
+ public:
+  Page(QtWebViewLayer& layer, QObject* parent) : QWebEnginePage(parent), layer_(layer) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    return !isMainFrame || layer_.allowNavigation(url);
+  }
+
+ private:
+  QtWebViewLayer& layer_;
+};
+
+QtWebViewLayer::QtWebViewLayer(double zoom) : view_(new QWebEngineView), zoomFactor_(zoom * kPhoneDensity) {
+  auto* page = new Page(*this, view_);
+  view_->setPage(page);
+  page->setZoomFactor(zoomFactor_);
+  QObject::connect(page, &QWebEnginePage::loadingChanged,
+                   [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
+  view_->hide();
+}
+
+QtWebViewLayer::~QtWebViewLayer() { delete view_.data(); }
+
+bool QtWebViewLayer::allowNavigation(const QUrl& url) {
+  if (!onNavigation || onNavigation(url)) return true;
+  refused_ = url;
+  // The address load() asked for is refused: that load ends here.
+  if (loadState_ == LoadState::Loading && url == requested_) {
+    loadState_ = LoadState::Failed;
+    loadError_ = QStringLiteral("navigation cancelled");
+  }
+  return false;
+}
+
+void QtWebViewLayer::loadingChanged(const QWebEngineLoadingInfo& info) {
+  using Status = QWebEngineLoadingInfo::LoadStatus;
+  // A cancelled navigation is still reported as started and failed; the page never left.
+  if (!refused_.isEmpty() && info.url() == refused_) {
+    if (info.status() != Status::LoadStartedStatus) refused_.clear();
+    return;
+  }
+  switch (info.status()) {
+    case Status::LoadStartedStatus:
+      loadState_ = LoadState::Loading;
+      requested_.clear();
+      break;
+    case Status::LoadSucceededStatus:
+      loadState_ = LoadState::Loaded;
+      // The engine may drop the zoom on a change of site.
+      view_->page()->setZoomFactor(zoomFactor_);
+      break;
+    case Status::LoadStoppedStatus:
+    case Status::LoadFailedStatus:
+      loadState_ = LoadState::Failed;
+      loadError_ = info.errorString().isEmpty() ? QStringLiteral("stopped") : info.errorString();
+      break;
+  }
+}
+
+void QtWebViewLayer::load(const QUrl& url) {
+  // Loading from this call on, so that a wait for the load never sees the previous one.
+  loadState_ = LoadState::Loading;
+  loadError_.clear();
+  requested_ = url;
+  view_->load(url);
+}
+
+void QtWebViewLayer::runScript(const QString& script, std::function<void(const QVariant&)> done) {
+  view_->page()->runJavaScript(script, [done = std::move(done)](const QVariant& result) { done(result); });
+}
+
+void QtWebViewLayer::historyBack() { view_->back(); }
+
+QUrl QtWebViewLayer::url() const { return view_->url(); }
+
+QWidget* QtWebViewLayer::widget() { return view_; }
+
+QImage QtWebViewLayer::snapshot() const {
+  const QSize size = viewport().size().expandedTo({1, 1});
+  return view_->grab().toImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace desk

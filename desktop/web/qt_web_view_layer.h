@@ -1,0 +1,63 @@
+#pragma once
+// The web view on Qt WebEngine: a real browser view that the shell lays over the phone
+// screen. It loads addresses, asks a callback before every navigation of its main frame
+// (false cancels it and the page stays as it is), runs script in the page and goes back in
+// its history. Pages are laid out as a phone lays them out, whatever the window's zoom.
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+
+#include "desktop/shell/web_view_layer.h"
+
+class QWebEngineView;
+class QWebEngineLoadingInfo;
+
+namespace desk {
+
+class QtWebViewLayer final : public WebViewLayer {
+ public:
+  // Phone pixels per CSS pixel: a phone 1080 pixels wide shows pages 360 CSS pixels wide.
+  static constexpr double kPhoneDensity = 3.0;
+
+  enum class LoadState { Idle, Loading, Loaded, Failed };
+
+  // `zoom`: window pixels per phone pixel. Call prepareWebEngineProcess() before the first.
+  explicit QtWebViewLayer(double zoom);
+  ~QtWebViewLayer() override;
+  QtWebViewLayer(const QtWebViewLayer&) = delete;
+  QtWebViewLayer& operator=(const QtWebViewLayer&) = delete;
+
+  // Asked before the main frame goes to an address, whoever started it (a link, a script,
+  // load() or history); false cancels the navigation. Unset, every navigation goes ahead.
+  std::function<bool(const QUrl&)> onNavigation;
+
+  void load(const QUrl& url);
+  // Runs `script` in the page; `done` gets its result (invalid when it has none).
+  void runScript(const QString& script, std::function<void(const QVariant&)> done);
+  void historyBack();
+  QUrl url() const;
+  // The state of the latest load the view took up; a cancelled navigation is none.
+  LoadState loadState() const { return loadState_; }
+  QString loadError() const { return loadError_; }
+
+  QWidget* widget() override;
+  QImage snapshot() const override;
+
+ private:
+  class Page;
+  bool allowNavigation(const QUrl& url);
+  void loadingChanged(const QWebEngineLoadingInfo& info);
+
+  // Owned here until the shell lays it over its screen; then its parent widget owns it.
+  QPointer<QWebEngineView> view_;
+  double zoomFactor_;
+  LoadState loadState_ = LoadState::Idle;
+  QString loadError_;
+  QUrl requested_;  // by load(), until the engine starts loading it
+  QUrl refused_;  // the latest cancelled address: the engine still reports a failed load of it
+};
+
+}  // namespace desk
