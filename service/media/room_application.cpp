@@ -121,7 +121,13 @@ void RoomApplication::connectMember(ServerConnection& client, const Arguments& a
     return refuse(client, "ng-offline", "the room is not on air");
   Room& room = it->second;
   if (room.twoShotMember && !peeping) return refuse(client, "ng-shotchat", "the performer is in a two-shot");
-  if (guestByCode(room, member->code)) return refuse(client, "ng-user_already_exists", "member already in the room");
+  std::uint64_t previousId = 0;
+  if (const Guest* previous = guestByCode(room, member->code, &previousId)) {
+    if (loop_.now() - previous->seenAt <= settings_.silentGuestMs)
+      return refuse(client, "ng-user_already_exists", "member already in the room");
+    log_("a member's silent room connection is replaced");
+    sendOut(room, previousId, LogoutStatus::Normal);
+  }
   if (room.guests.size() >= settings_.maxMembers) return refuse(client, "ng-maxlogin", "room full");
   const std::int64_t rate = peeping ? settings_.peepPointsPerMinute : settings_.chatPointsPerMinute;
   if (member->freeMinutes <= 0 && member->points < rate) return refuse(client, "ng-point", "not enough points");
@@ -132,6 +138,7 @@ void RoomApplication::connectMember(ServerConnection& client, const Arguments& a
   guest.handle = member->handle;
   guest.peeping = peeping;
   guest.sequence = room.nextSequence++;
+  guest.seenAt = loop_.now();
   seats_[client.id()] = Seat{false, room.code};
   client.accept();
   Value record = Value::object({{"handle", Value(member->handle)},
@@ -236,6 +243,7 @@ void RoomApplication::performerCall(Room& room, ServerConnection& client, const 
 
 void RoomApplication::memberCall(Room& room, Guest& guest, ServerConnection& client, const std::string& name,
                                  const Arguments& args) {
+  guest.seenAt = loop_.now();
   if (name == "write") {
     // Lines reach the room through the shared object; the connection copy is only checked.
   } else if (name == "whisper") {

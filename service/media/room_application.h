@@ -29,6 +29,7 @@ struct RoomSettings {
   std::int64_t whisperPoints = 100;  // a party member's private message, paid to the performer
   std::size_t maxMembers = 20;
   std::size_t maxTextBytes = 1000;
+  rt::TimeMs silentGuestMs = 180'000;  // a member silent this long is replaced by his new connection
 };
 
 // Logout and getout status codes on the wire.
@@ -70,6 +71,7 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
     bool peeping = false;
     int sequence = 0;
     rt::TaskId chargeTask = 0;
+    rt::TimeMs seenAt = 0;  // his last call (the app reloads its points every minute)
   };
   struct Room {
     std::int64_t code = 0;

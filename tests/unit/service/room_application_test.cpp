@@ -219,6 +219,20 @@ TEST_F(RoomApplicationTest, ASilentRoomConnectionIsTakenOverAfterThreeMissedKeep
   EXPECT_EQ(member("taro", "taro-pass").refusal(), "");  // the room works on the new connection
 }
 
+TEST_F(RoomApplicationTest, ASilentMemberConnectionIsReplacedByHisNewOne) {
+  performer();
+  Peer& first = member("taro", "taro-pass");
+  loop_.advance(60'000);
+  first.connection->call("reloadPoint", {}, 101, 2001);
+  loop_.runPending();
+  loop_.advance(170'000);
+  EXPECT_EQ(member("taro", "taro-pass").refusal(), "ng-user_already_exists");
+  loop_.advance(20'000);  // over three minutes without a call
+  EXPECT_EQ(member("taro", "taro-pass").refusal(), "");
+  loop_.runPending();
+  EXPECT_NE(first.last("getout"), nullptr);
+}
+
 TEST_F(RoomApplicationTest, MemberRefusals) {
   performer();
   EXPECT_EQ(member("taro", "wrong").refusal(), "ng-user");
