@@ -52,6 +52,9 @@ QString originOf(const QUrl& url) {
 
 // Errors that stand for an HTTP status the server did send: the answer is a Response.
 bool isHttpStatusError(QNetworkReply::NetworkError error) {
+  // Qt files 400 and 407 outside the content range.
+  if (error == QNetworkReply::ProtocolInvalidOperationError || error == QNetworkReply::ProxyAuthenticationRequiredError)
+    return true;
   return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
          (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }

@@ -112,14 +112,20 @@ TEST_F(QtHttpClientTest, PostRoundTripCarriesBytesAndContentType) {
   EXPECT_EQ(server.received()[0].body.toStdString(), bytes);
 }
 
-TEST_F(QtHttpClientTest, AnErrorStatusIsStillAnAnswer) {
-  LoopbackHttpServer server([](const ReceivedRequest&) { return Reaction::answer(404, "missing"); }, trustedTls_);
+// Qt files each of these statuses under a different error code; all are answers.
+class QtHttpClientStatus : public QtHttpClientTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QtHttpClientStatus, AnErrorStatusIsStillAnAnswer) {
+  const int status = GetParam();
+  LoopbackHttpServer server([status](const ReceivedRequest&) { return Reaction::answer(status, "refused"); }, trustedTls_);
   desk::QtHttpClient client(loop_, caFile_);
   const Outcome outcome = run(client, rt::http::get(server.url("/nothing").toStdString()));
   ASSERT_TRUE(outcome.result && outcome.result->ok()) << outcome.error();
-  EXPECT_EQ(outcome.result->value().status, 404);
-  EXPECT_EQ(outcome.result->value().body, "missing");
+  EXPECT_EQ(outcome.result->value().status, status);
+  EXPECT_EQ(outcome.result->value().body, "refused");
 }
+
+INSTANTIATE_TEST_SUITE_P(Statuses, QtHttpClientStatus, ::testing::Values(400, 403, 404, 409, 413, 500, 503));
 
 TEST_F(QtHttpClientTest, AServerSignedByAnUntrustedIssuerIsRefused) {
   const auto untrusted = untrustedTls();
