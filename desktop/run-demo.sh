@@ -8,10 +8,47 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 APP="$BUILD/desktop/shell/lumo-app"
 [[ -x "$APP" ]] || { echo "run-demo: $APP is not built" >&2; exit 1; }
 
-# --- The stand-in service starts here (added with the service), before the app. ---
+ROOT="$(cd "$HERE/.." && pwd)"
+SERVICE="$BUILD/service/lumo-service"
+[[ -x "$SERVICE" ]] || { echo "run-demo: $SERVICE is not built" >&2; exit 1; }
+export LUMO_CERTS="${LUMO_CERTS:-$ROOT/.local/certs}"
+
+# The stand-in service on free loopback ports; the app gets settings that point at them.
+RUN="$BUILD/demo-run"
+mkdir -p "$RUN"
+rm -f "$RUN/ports.json"
+"$SERVICE" --data-dir "$ROOT/.local/service" --https-port 0 --rtmps-port 0 --port-file "$RUN/ports.json" \
+  > "$RUN/service.log" 2>&1 &
+SERVICE_PID=$!
+trap 'kill "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true' EXIT
+for _ in $(seq 300); do
+  [[ -s "$RUN/ports.json" ]] && break
+  kill -0 "$SERVICE_PID" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ ! -s "$RUN/ports.json" ]]; then
+  echo "run-demo: the service did not start; its log:" >&2
+  cat "$RUN/service.log" >&2
+  exit 1
+fi
+# One JSON line such as {"https":8443,"web":"https://127.0.0.1:8443","gateway":"…","rtmps":8444,…}.
+PORTS="$(cat "$RUN/ports.json")"
+field() { sed -n "s/.*\"$1\":\(\"[^\"]*\"\|[0-9]*\).*/\1/p" <<<"$PORTS"; }
+cat > "$RUN/settings.json" <<JSON
+{
+  "webHost": $(field web),
+  "gatewayUrl": $(field gateway),
+  "logHost": $(field web),
+  "rtmpsPort": $(field rtmps),
+  "trustFile": "$LUMO_CERTS/ca.pem"
+}
+JSON
+export LUMO_SETTINGS="$RUN/settings.json"
+echo "run-demo: service at $(cat "$RUN/ports.json") (log: $RUN/service.log)" >&2
 
 if [[ -n "${DISPLAY:-}" ]]; then
-  exec "$APP"
+  "$APP"
+  exit $?
 fi
 
 TOUR="$BUILD/tour"
