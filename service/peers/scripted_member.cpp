@@ -46,8 +46,8 @@ void ScriptedMember::askStatus() {
 
 void ScriptedMember::connect(const Value& status) {
   const std::string server = status["useDomain"].asBool() ? status["domain"].asString() : status["fcs"].asString();
-  connection_ = std::make_unique<rt::rtmp::NetConnection>(loop_, transports_);
-  connection_->onStatus = [this](const rt::rtmp::NetStatus& s) {
+  link_.connection = std::make_unique<rt::rtmp::NetConnection>(loop_, transports_);
+  link_.connection->onStatus = [this](const rt::rtmp::NetStatus& s) {
     const std::string result = s.application()["result"].asString();
     if (result == "ng-offline" && !inRoom_ && ++retries_ <= script_.maxRetries) {
       // Gone off air between the status and the connect: try again later.
@@ -58,15 +58,15 @@ void ScriptedMember::connect(const Value& status) {
       end("connection closed");
     }
   };
-  connection_->client().on("registerUserInfo", [this](const Arguments& a) { registered(a); });
+  link_.connection->client().on("registerUserInfo", [this](const Arguments& a) { registered(a); });
   // Room news the script does not act on.
   for (const char* name : {"updatePoint", "updatePointFreeTime", "write", "whisper", "message"})
-    connection_->client().on(name, [](const Arguments&) {});
-  connection_->client().on("getout", [this](const Arguments& a) {
+    link_.connection->client().on(name, [](const Arguments&) {});
+  link_.connection->client().on("getout", [this](const Arguments& a) {
     end("sent out with status " + std::to_string(a.size() > 2 ? a[2].asInt() : 0));
   });
   const std::string scheme = status["useSSL"].asBool() ? "rtmps" : "rtmp";
-  auto started = connection_->connect(
+  auto started = link_.connection->connect(
       scheme + "://" + server + "/pelm" + status["suffixId"].asString(),
       rt::rtmp::args(16605, script_.performerCode, 1, script_.id, script_.password,
                      Value::object({{"peeping", Value(false)}, {"FCS", Value(server)}, {"suffixId", status["suffixId"]},
@@ -77,26 +77,26 @@ void ScriptedMember::connect(const Value& status) {
 void ScriptedMember::registered(const Arguments& args) {
   if (args.empty()) return;
   handle_ = args[0]["handle"].asString();
-  room_ = connection_->sharedObject(std::to_string(args[0]["roomCode"].asInt()));
-  if (!room_) return end("no shared object");
-  room_->client().on("writeSup", [this](const Arguments& a) {
+  link_.room = link_.connection->sharedObject(std::to_string(args[0]["roomCode"].asInt()));
+  if (!link_.room) return end("no shared object");
+  link_.room->client().on("writeSup", [this](const Arguments& a) {
     if (a.size() < 2 || a[0].asString() == handle_ || heard_.size() >= kMaxHeard) return;
     heard_.push_back(a[0].asString() + ": " + a[1].asString());
   });
   for (const char* name : {"write", "writeLogin", "writeLogout", "writeGiriNew", "getDia"})
-    room_->client().on(name, [](const Arguments&) {});
-  room_->client().on("adminGetout", [this](const Arguments&) {
-    if (connection_) connection_->call("logout", {}, 10);
+    link_.room->client().on(name, [](const Arguments&) {});
+  link_.room->client().on("adminGetout", [this](const Arguments&) {
+    if (link_.connection) link_.connection->call("logout", {}, 10);
     end("ended by the administrator");
   });
-  room_->connect();
-  stream_ = std::make_unique<rt::rtmp::NetStream>(*connection_);
-  stream_->play(std::to_string(script_.performerCode));
+  link_.room->connect();
+  link_.stream = std::make_unique<rt::rtmp::NetStream>(*link_.connection);
+  link_.stream->play(std::to_string(script_.performerCode));
   inRoom_ = true;
   speaking_ = std::make_unique<rt::Timer>(loop_, script_.lineEveryMs, script_.lines);
   speaking_->onTick = [this] { speak(); };
   speaking_->onComplete = [this] {
-    if (connection_) connection_->call("logout", {}, 1);
+    if (link_.connection) link_.connection->call("logout", {}, 1);
     end("said every line");
   };
   speaking_->start();
@@ -104,18 +104,16 @@ void ScriptedMember::registered(const Arguments& args) {
 }
 
 void ScriptedMember::speak() {
-  if (!room_ || ended_) return;
+  if (!link_.room || ended_) return;
   ++sent_;
   const std::string text = script_.stampEvery > 0 && sent_ % script_.stampEvery == 0
                                ? "*stamp*ct01_" + std::to_string(1 + (sent_ / script_.stampEvery - 1) % 9)
                                : kLines[(sent_ - 1) % std::size(kLines)];
-  room_->send("write", handle_, text, kOwnColour, 0);
-  connection_->call("write", {}, handle_, text, kOwnColour, 0);
-  room_->send("writeSup", handle_, text, kOwnColour, 0, 16);
+  link_.sendChatLine(handle_, text, kOwnColour);
 }
 
 void ScriptedMember::stop() {
-  if (connection_ && connection_->connected()) connection_->call("logout", {}, 1);
+  link_.logout();
   end("stopped");
 }
 
@@ -126,10 +124,7 @@ void ScriptedMember::end(std::string_view why) {
   log_("scripted member ends: " + std::string(why));
   loop_.cancel(retry_);
   if (speaking_) speaking_->stop();
-  loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.lock()) return;
-    if (stream_) stream_->close();
-    if (connection_) connection_->close();
+  link_.closeOnNextTurn(loop_, alive_, [this] {
     if (onEnded) onEnded();
   });
 }

@@ -37,35 +37,35 @@ void ScriptedPerformer::start() {
 
 void ScriptedPerformer::connect(const Value& fcs) {
   if (fcs["fcs"].asString().empty()) return end("no media server address");
-  connection_ = std::make_unique<rt::rtmp::NetConnection>(loop_, transports_);
-  connection_->onStatus = [this](const rt::rtmp::NetStatus& s) {
+  link_.connection = std::make_unique<rt::rtmp::NetConnection>(loop_, transports_);
+  link_.connection->onStatus = [this](const rt::rtmp::NetStatus& s) {
     if (s.code == "NetConnection.Connect.Rejected" || s.code == "NetConnection.Connect.Failed")
       end("connect refused: " + s.application()["result"].asString());
     else if (s.code == "NetConnection.Connect.Closed")
       end("connection closed");
   };
-  connection_->client().on("registerUserInfo", [this](const Arguments& a) { registered(a); });
-  connection_->client().on("ask2shot", [this](const Arguments& a) {
+  link_.connection->client().on("registerUserInfo", [this](const Arguments& a) { registered(a); });
+  link_.connection->client().on("ask2shot", [this](const Arguments& a) {
     if (a.empty() || twoShotEnd_) return;
-    connection_->call("accept2shot", {}, a[0], false);
+    link_.connection->call("accept2shot", {}, a[0], false);
   });
-  connection_->client().on("establish2shot", [this](const Arguments&) {
+  link_.connection->client().on("establish2shot", [this](const Arguments&) {
     twoShotEnd_ = loop_.callAfter(script_.twoShotMs, [this] {
       twoShotEnd_ = 0;
-      if (connection_) connection_->call("destory2shot", {});
+      if (link_.connection) link_.connection->call("destory2shot", {});
     });
   });
-  connection_->client().on("destory2shot", [this](const Arguments&) {
+  link_.connection->client().on("destory2shot", [this](const Arguments&) {
     loop_.cancel(twoShotEnd_);
     twoShotEnd_ = 0;
   });
-  connection_->client().on("getout", [this](const Arguments&) { end("sent out"); });
+  link_.connection->client().on("getout", [this](const Arguments&) { end("sent out"); });
   // Room news the script does not act on.
   for (const char* name : {"updateMemberList", "updatePeeperCount", "write", "whisper", "message", "updatePoint",
                            "uptime2shot"})
-    connection_->client().on(name, [](const Arguments&) {});
+    link_.connection->client().on(name, [](const Arguments&) {});
   const std::string address = script_.scheme + "://" + fcs["fcs"].asString() + "/pelm" + fcs["suffixId"].asString();
-  auto status = connection_->connect(
+  auto status = link_.connection->connect(
       address, rt::rtmp::args(16605, 0, 0, script_.id, script_.password,
                               Value::ecmaArray({{"FCS", fcs["fcs"]}, {"suffixId", fcs["suffixId"]},
                                                 {"is_smartphone", Value(true)}, {"isStealth", Value(true)},
@@ -78,25 +78,25 @@ void ScriptedPerformer::registered(const Arguments& args) {
   const Value& record = args[0];
   handle_ = record["handle"].asString();
   const std::string room = std::to_string(record["roomCode"].asInt());
-  room_ = connection_->sharedObject(room);
-  if (!room_) return end("no shared object");
-  room_->client().on("writeSup", [this](const Arguments& a) { heard(a); });
+  link_.room = link_.connection->sharedObject(room);
+  if (!link_.room) return end("no shared object");
+  link_.room->client().on("writeSup", [this](const Arguments& a) { heard(a); });
   for (const char* name : {"write", "writeLogin", "writeLogout", "sendLogHistory", "getSP", "sendiOS"})
-    room_->client().on(name, [](const Arguments&) {});
-  room_->client().on("adminGetout", [this](const Arguments&) {
-    if (connection_) connection_->call("logout", {}, 10);
+    link_.room->client().on(name, [](const Arguments&) {});
+  link_.room->client().on("adminGetout", [this](const Arguments&) {
+    if (link_.connection) link_.connection->call("logout", {}, 10);
     end("ended by the administrator");
   });
-  room_->connect();
-  stream_ = std::make_unique<rt::rtmp::NetStream>(*connection_);
-  stream_->publish(room);
+  link_.room->connect();
+  link_.stream = std::make_unique<rt::rtmp::NetStream>(*link_.connection);
+  link_.stream->publish(room);
   const auto interval = std::max<std::int64_t>(record["roomUpdateInterval"].asInt(60), 5);
   keepAlive_ = std::make_unique<rt::Timer>(loop_, interval * 1000);
   keepAlive_->onTick = [this] {
-    if (connection_) connection_->call("updateRoom", {});
+    if (link_.connection) link_.connection->call("updateRoom", {});
   };
   keepAlive_->start();
-  connection_->call("changeStealth", {}, false);
+  link_.connection->call("changeStealth", {}, false);
   onAir_ = true;
   log_("scripted performer " + handle_ + " is on air in room " + room);
 }
@@ -115,17 +115,14 @@ void ScriptedPerformer::heard(const Arguments& args) {
 }
 
 void ScriptedPerformer::say(const std::string& text) {
-  if (!room_ || ended_) return;
+  if (!link_.room || ended_) return;
   ++replies_;
   lastReplyAt_ = loop_.now();
-  // As the app sends a line: shared-object "write", connection "write", shared-object "writeSup".
-  room_->send("write", handle_, text, kOwnColour, 0);
-  connection_->call("write", {}, handle_, text, kOwnColour, 0);
-  room_->send("writeSup", handle_, text, kOwnColour, 0, 16);
+  link_.sendChatLine(handle_, text, kOwnColour);
 }
 
 void ScriptedPerformer::stop() {
-  if (connection_ && connection_->connected()) connection_->call("logout", {}, 1);
+  link_.logout();
   end("stopped");
 }
 
@@ -136,11 +133,7 @@ void ScriptedPerformer::end(std::string_view why) {
   log_("scripted performer ends: " + std::string(why));
   loop_.cancel(pendingReply_);
   if (keepAlive_) keepAlive_->stop();
-  // Closing from inside the connection's own handler is left to the next turn.
-  loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-    if (!alive.lock()) return;
-    if (stream_) stream_->close();
-    if (connection_) connection_->close();
+  link_.closeOnNextTurn(loop_, alive_, [this] {
     if (onEnded) onEnded();
   });
 }

@@ -15,6 +15,7 @@
 #include "runtime/net/rtmp/net_connection.h"
 #include "runtime/net/rtmp/net_stream.h"
 #include "runtime/net/rtmp/shared_object.h"
+#include "service/peers/room_link.h"
 
 namespace svc::peers {
 
@@ -56,9 +57,7 @@ class ScriptedPerformer {
   rt::remoting::GatewayClient& gateway_;
   PerformerScript script_;
   Log log_;
-  std::unique_ptr<rt::rtmp::NetConnection> connection_;
-  std::unique_ptr<rt::rtmp::NetStream> stream_;
-  rt::rtmp::SharedObject* room_ = nullptr;
+  RoomLink link_;
   std::unique_ptr<rt::Timer> keepAlive_;
   std::string handle_;
   bool onAir_ = false;
