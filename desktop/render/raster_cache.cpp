@@ -9,18 +9,40 @@ namespace desk {
 bool RasterCache::draw(QPainter& p, const rt::display::Element& owner, std::uint64_t revision,
                        const rt::display::Transform& t, const rt::display::Rect& bounds,
                        const std::function<void(QPainter&)>& paint) {
+  auto& e = entries_[&owner];
+  if (e.revision != revision || e.owner.lock().get() != &owner) {
+    e.owner = owner.weak_from_this();
+    e.revision = revision;
+    e.pixels = Pixels{};
+  }
+  return drawFrom(e.pixels, p, t, bounds, paint);
+}
+
+bool RasterCache::drawShared(QPainter& p, const rt::display::Element& owner, std::uint64_t revision,
+                             const std::function<std::string()>& content, const rt::display::Transform& t,
+                             const rt::display::Rect& bounds, const std::function<void(QPainter&)>& paint) {
+  auto& name = names_[&owner];
+  name.lastUse = frame_;
+  if (name.key.empty() || name.revision != revision || name.owner.lock().get() != &owner) {
+    name.owner = owner.weak_from_this();
+    name.revision = revision;
+    name.key = content();
+  }
+  return drawFrom(shared_[name.key], p, t, bounds, paint);
+}
+
+bool RasterCache::drawFrom(Pixels& e, QPainter& p, const rt::display::Transform& t, const rt::display::Rect& bounds,
+                           const std::function<void(QPainter&)>& paint) {
   if (!t.isAxisAligned() || bounds.isEmpty()) return false;
   const auto device = t.mapRect(bounds);
   if (device.width * device.height > kMaxPixels) return false;
   const double fracX = t.tx - std::floor(t.tx), fracY = t.ty - std::floor(t.ty);
-  auto& e = entries_[&owner];
   e.lastUse = frame_;
-  const bool same = e.revision == revision && e.owner.lock().get() == &owner && e.a == t.a && e.d == t.d &&
-                    e.fracX == fracX && e.fracY == fracY && e.left == bounds.x && e.top == bounds.y;
+  const bool same = e.seen && e.a == t.a && e.d == t.d && e.fracX == fracX && e.fracY == fracY && e.left == bounds.x &&
+                    e.top == bounds.y;
   if (!same) {
     // Seen for the first time in this form: drawn directly; kept only if it comes again unchanged.
-    e.owner = owner.weak_from_this();
-    e.revision = revision;
+    e.seen = true;
     e.a = t.a, e.d = t.d, e.fracX = fracX, e.fracY = fracY, e.left = bounds.x, e.top = bounds.y;
     e.image = QImage();
     return false;
@@ -49,7 +71,10 @@ bool RasterCache::draw(QPainter& p, const rt::display::Element& owner, std::uint
 
 void RasterCache::endFrame() {
   if (++frame_ % 64 != 0) return;
-  std::erase_if(entries_, [&](const auto& kv) { return frame_ - kv.second.lastUse > kKeepFrames || kv.second.owner.expired(); });
+  auto stale = [&](std::uint64_t lastUse) { return frame_ - lastUse > kKeepFrames; };
+  std::erase_if(entries_, [&](const auto& kv) { return stale(kv.second.pixels.lastUse) || kv.second.owner.expired(); });
+  std::erase_if(names_, [&](const auto& kv) { return stale(kv.second.lastUse) || kv.second.owner.expired(); });
+  std::erase_if(shared_, [&](const auto& kv) { return stale(kv.second.lastUse); });
 }
 
 }  // namespace desk

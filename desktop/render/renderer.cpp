@@ -4,6 +4,7 @@
 #include <QPainterPathStroker>
 #include <QPolygonF>
 
+#include "desktop/render/art_key.h"
 #include "desktop/render/qt_conversions.h"
 #include "runtime/display/bitmap.h"
 #include "runtime/display/video_surface.h"
@@ -155,7 +156,9 @@ void Renderer::paintClip(QPainter& p, const Element& e, const rt::display::Trans
   if (art.empty()) return;
   // Revision of the timeline and the frame shown: either changes what the art is.
   const std::uint64_t revision = e.framesRevision() * 4096 + static_cast<std::uint64_t>(e.currentFrame());
-  if (artPixels_.draw(p, e, revision, t, rt::display::artBounds(art), [&](QPainter& into) { paintArt(into, art); }))
+  if (artPixels_.drawShared(
+          p, e, revision, [&] { return artKey(art); }, t, rt::display::artBounds(art),
+          [&](QPainter& into) { paintArt(into, art); }))
     return;
   paintArt(p, art);
 }

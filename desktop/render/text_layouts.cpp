@@ -37,11 +37,14 @@ QString layoutText(const std::string& utf8, std::vector<int>& utf16Index) {
   return text;
 }
 
-QTextCharFormat charFormat(const rt::display::TextFormat& f) {
+// A run's look over the field's own: font properties only where they differ, since every
+// piece of text whose format carries a font has that font looked up in the font database anew.
+QTextCharFormat charFormat(const rt::display::TextFormat& f, const rt::display::TextFormat& base) {
   QTextCharFormat c;
-  c.setFont(TextLayouts::font(f.size, f.bold, f.italic));
+  if (std::lround(f.size) != std::lround(base.size) || f.bold != base.bold || f.italic != base.italic)
+    c.setFont(TextLayouts::font(f.size, f.bold, f.italic));
   c.setForeground(toQColor(f.color));
-  c.setFontUnderline(f.underline);
+  if (f.underline) c.setFontUnderline(true);
   return c;
 }
 
@@ -92,7 +95,7 @@ const TextLayouts::Field& TextLayouts::field(const TextField& f) {
   int start = 0;
   for (const auto& run : f.runs()) {
     const int length = static_cast<int>(QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size())).size());
-    formats.append({start, length, charFormat(run.format)});
+    formats.append({start, length, charFormat(run.format, base)});
     start += length;
   }
   out.layout.setFormats(formats);

@@ -101,6 +101,39 @@ TEST_F(Render, KeptPixelsFollowEveryChange) {
   EXPECT_EQ(at(220, 175), 0xB83A5Eu);
 }
 
+TEST_F(Render, ArtThatManyElementsShowAlikeIsKeptOnceYetEachShowsItsOwn) {
+  auto pill = [&](int i, std::uint32_t rgb, const char* label) {
+    auto e = Element::create("send_bt" + std::to_string(i));
+    e->setFrames({Frame{"", {rt::display::RectArt{{0, 0, 80, 40}, 20, {Color::rgb(rgb), {}, 0}},
+                             rt::display::LabelArt{{0, 0, 80, 40}, label, 18, Color::rgb(0xFFFFFF), true,
+                                                   rt::display::TextAlign::Center}}}});
+    e->setPosition(10 + i * 90, 100);
+    screen->addChild(e);
+    return e;
+  };
+  pill(0, 0xE8507A, "送信");
+  pill(1, 0xE8507A, "送信");
+  auto third = pill(2, 0xE8507A, "送信");
+  pill(3, 0x23A99C, "送信");  // another colour: art of its own
+  for (int i = 0; i < 2; ++i) {
+    stage.invalidateAll();
+    renderer.render(stage);
+  }
+  const QImage& f = renderer.frame();
+  auto area = [&](int i) { return f.copy(QRect(10 + i * 90 - 2, 98, 84, 44)); };
+  EXPECT_EQ(area(1), area(0));
+  EXPECT_EQ(area(2), area(0));
+  EXPECT_EQ(at(20 + 3 * 90, 120), 0x23A99Cu);
+  EXPECT_EQ(at(20 + 2 * 90, 120), 0xE8507Au);
+  // A change of one of the alike ones shows on it alone.
+  third->setFrames({Frame{"", {rt::display::RectArt{{0, 0, 80, 40}, 20, {Color::rgb(0xE8507A), {}, 0}},
+                               rt::display::LabelArt{{0, 0, 80, 40}, "受信", 18, Color::rgb(0xFFFFFF), true,
+                                                     rt::display::TextAlign::Center}}}});
+  renderer.render(stage);
+  EXPECT_NE(area(2), area(0));
+  EXPECT_EQ(area(1), area(0));
+}
+
 TEST_F(Render, ScaleAlphaAndMasksApply) {
   auto red = box("red", 0, 0, 100, 100, 0xFF0000);
   red->setAlpha(0.5);
