@@ -97,7 +97,7 @@ inline bool Writer::writeValue(const Value& value, std::size_t depth) {
       if (text.size() > kMaxShortStringLength) break;
       // Marker, length and bytes in one piece.
       char* p = putU16(putMarker(room(3 + text.size()), Marker::String), static_cast<std::uint16_t>(text.size()));
-      std::memcpy(p, text.data(), text.size());
+      copyText(p, text);
       return true;
     }
     default:

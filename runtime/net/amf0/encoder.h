@@ -63,8 +63,30 @@ class Writer {
     if (text.size() > limit) return failTooLong(what, text.size(), limit);
     char* p = room(lengthBytes + text.size());
     for (std::size_t i = lengthBytes; i-- > 0;) *p++ = static_cast<char>(text.size() >> (8 * i));
-    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    copyText(p, text);
     return true;
+  }
+  // Names and texts are mostly short: copied inline in at most two overlapping moves
+  // instead of a call to memcpy for a few bytes.
+  static void copyText(char* to, std::string_view text) {
+    const char* from = text.data();
+    const std::size_t n = text.size();
+    if (n >= 16 && n <= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    } else if (n > 32) {
+      std::memcpy(to, from, n);
+    }
   }
   [[gnu::cold]] bool failTooLong(const char* what, std::size_t length, std::size_t limit);
   [[gnu::cold]] bool failTooDeep();

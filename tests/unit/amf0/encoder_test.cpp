@@ -72,6 +72,19 @@ TEST(Encoder, FailedWriteLeavesTheBufferAsItWas) {
   EXPECT_EQ(writer.bytes(), before);
 }
 
+// Texts are copied in pieces by length: every length up to past the largest piece.
+TEST(Encoder, TextsOfEveryShortLengthAreWrittenWhole) {
+  for (std::size_t n = 0; n <= 70; ++n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('a' + i % 26);
+    const std::string length{static_cast<char>(n >> 8), static_cast<char>(n)};
+    EXPECT_EQ(rt::amf0::encode(Value(text)).value(), "\x02" + length + text) << n << " bytes";
+    EXPECT_EQ(rt::amf0::encode(Value::object({{text, Value::null()}})).value(),
+              "\x03" + length + text + hex("05 00 00 09"))
+        << n << " bytes of name";
+  }
+}
+
 TEST(Encoder, ReusedWriterHoldsOnlyTheBytesWrittenSinceClear) {
   Writer writer;
   ASSERT_TRUE(writer.write(Value(std::string(1000, 'x'))).ok());
