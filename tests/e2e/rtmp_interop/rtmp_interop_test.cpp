@@ -161,10 +161,14 @@ TEST_F(RtmpInterop, OurClientPlaysWhatFfmpegPublishes) {
   ASSERT_TRUE(interop::waitUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, kLimitMs));
   EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
   const auto video = fileFrames(TagType::Video);
-  ASSERT_TRUE(interop::waitUntil([&] { return sink.videoFrames().size() >= video.size(); }, 5000))
-      << sink.videoFrames().size() << " of " << video.size() << " frames";
+  const auto audioCount = fileFrames(TagType::Audio).size();
+  // The last audio tags may trail the last video tag through the relay.
+  ASSERT_TRUE(interop::waitUntil(
+      [&] { return sink.videoFrames().size() >= video.size() && sink.audioFrames().size() >= audioCount; }, 5000))
+      << sink.videoFrames().size() << " of " << video.size() << " video frames, " << sink.audioFrames().size()
+      << " of " << audioCount << " audio frames";
   EXPECT_EQ(sink.videoFrames(), video);
-  EXPECT_EQ(sink.audioFrames().size(), fileFrames(TagType::Audio).size());
+  EXPECT_EQ(sink.audioFrames().size(), audioCount);
   EXPECT_TRUE(rt::rtmp::isVideoKeyFrame(FlvTag{TagType::Video, 0, sink.videoFrames().front()}));
   EXPECT_EQ(rt::rtmp::audioCodecId(FlvTag{TagType::Audio, 0, sink.audioFrames().front()}), 11);
 }
