@@ -55,7 +55,8 @@ TOUR="$BUILD/tour"
 rm -rf "$TOUR"
 mkdir -p "$TOUR"
 status=0
-QT_QPA_PLATFORM=offscreen "$APP" --script "$HERE/tour/start_screen.txt" --out "$TOUR" || status=$?
+sed "s|@WEB_HOST@|$(field web | tr -d '"')|g" "$HERE/tour/start_screen.txt" > "$RUN/tour.txt"
+QT_QPA_PLATFORM=offscreen "$APP" --script "$RUN/tour.txt" --out "$TOUR" || status=$?
 echo "run-demo: tour transcript: $TOUR/transcript.txt" >&2
 ls "$TOUR"/*.png >&2 2>/dev/null || true
 exit $status

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<desk::WebViewLayer> webView;
   desk::QtWebViewLayer* browserView = nullptr;
   if (browser) {
-    auto real = std::make_unique<desk::QtWebViewLayer>(zoom);
+    auto real = std::make_unique<desk::QtWebViewLayer>(zoom, QString::fromStdString(settings.trustFile));
     browserView = real.get();
     webView = std::move(real);
   } else {

@@ -1,5 +1,8 @@
 #include "desktop/web/qt_web_view_layer.h"
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -19,9 +22,23 @@ class QtWebViewLayer::Page final : public QWebEnginePage {
   QtWebViewLayer& layer_;
 };
 
-QtWebViewLayer::QtWebViewLayer(double zoom) : view_(new QWebEngineView), zoomFactor_(zoom * kPhoneDensity) {
+QtWebViewLayer::QtWebViewLayer(double zoom, const QString& trustFile)
+    : view_(new QWebEngineView), zoomFactor_(zoom * kPhoneDensity) {
+  if (!trustFile.isEmpty()) {
+    // The browser engine keeps its own trust store; a chain it refuses is checked again
+    // against the system's plus these, which Qt's verification looks up by default.
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificates(QSslCertificate::fromPath(trustFile, QSsl::Pem));
+    QSslConfiguration::setDefaultConfiguration(config);
+  }
   auto* page = new Page(*this, view_);
   view_->setPage(page);
+  QObject::connect(page, &QWebEnginePage::certificateError, [](QWebEngineCertificateError error) {
+    if (chainsToTrustedCa(error))
+      error.acceptCertificate();
+    else
+      error.rejectCertificate();
+  });
   page->setZoomFactor(zoomFactor_);
   QObject::connect(page, &QWebEnginePage::loadingChanged,
                    [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
@@ -29,6 +46,16 @@ QtWebViewLayer::QtWebViewLayer(double zoom) : view_(new QWebEngineView), zoomFac
 }
 
 QtWebViewLayer::~QtWebViewLayer() { delete view_.data(); }
+
+bool QtWebViewLayer::chainsToTrustedCa(const QWebEngineCertificateError& error) {
+  // Only an unknown issuer is ours to judge; expiry, a wrong name or revocation stay refused.
+  if (error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid) return false;
+  QList<QSslCertificate> chain;
+  for (const auto& cert : error.certificateChain())
+    if (!cert.isSelfSigned()) chain << cert;  // roots come from the trusted list, not the server
+  if (chain.isEmpty()) return false;
+  return QSslCertificate::verify(chain, error.url().host()).isEmpty();
+}
 
 bool QtWebViewLayer::allowNavigation(const QUrl& url) {
   if (!onNavigation || onNavigation(url)) return true;

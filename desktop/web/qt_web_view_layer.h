@@ -14,6 +14,7 @@
 
 class QWebEngineView;
 class QWebEngineLoadingInfo;
+class QWebEngineCertificateError;
 
 namespace desk {
 
@@ -24,8 +25,10 @@ class QtWebViewLayer final : public WebViewLayer {
 
   enum class LoadState { Idle, Loading, Loaded, Failed };
 
-  // `zoom`: window pixels per phone pixel. Call prepareWebEngineProcess() before the first.
-  explicit QtWebViewLayer(double zoom);
+  // `zoom`: window pixels per phone pixel. `trustFile` names CA certificates (PEM) that the
+  // pages' TLS may chain to besides the system's, as for the app's other connections; empty
+  // for the system's alone. Call prepareWebEngineProcess() before the first.
+  QtWebViewLayer(double zoom, const QString& trustFile);
   ~QtWebViewLayer() override;
   QtWebViewLayer(const QtWebViewLayer&) = delete;
   QtWebViewLayer& operator=(const QtWebViewLayer&) = delete;
@@ -49,6 +52,7 @@ class QtWebViewLayer final : public WebViewLayer {
  private:
   class Page;
   bool allowNavigation(const QUrl& url);
+  static bool chainsToTrustedCa(const QWebEngineCertificateError& error);
   void loadingChanged(const QWebEngineLoadingInfo& info);
 
   // Owned here until the shell lays it over its screen; then its parent widget owns it.

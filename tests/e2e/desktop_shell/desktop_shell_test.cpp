@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -231,6 +234,40 @@ TEST_F(DesktopShell, WebViewShowsItsPageInTheScreenshotAndKeepsItWhenANavigation
   const QImage moved = shot("next.png");
   EXPECT_EQ(rgb(moved, 540, 1300), kPageGreen);
   EXPECT_EQ(rgb(moved, 430, 600), kBrand);
+}
+
+// The stand-in service's HTTPS site, signed by the local test CA, in the browser view: it
+// opens when the settings trust that CA and is refused when they name no extra trust.
+TEST_F(DesktopShell, WebViewTrustsTheSettingsCaAndNoOtherIssuer) {
+  const QString certs = qEnvironmentVariable("LUMO_CERTS", qEnvironmentVariable("LUMO_SOURCE_DIR") + "/.local/certs");
+  ASSERT_TRUE(QFile::exists(certs + "/ca.pem")) << "no local test CA; run ./dev setup";
+  QProcess service;
+  const QString ports = out.filePath("ports.json");
+  service.start(LUMO_SERVICE_EXE, {"--data-dir", out.filePath("service"), "--https-port", "0", "--rtmps-port", "0",
+                                   "--port-file", ports});
+  ASSERT_TRUE(service.waitForStarted(10'000));
+  for (int i = 0; i < 300 && !QFile::exists(ports) && service.state() == QProcess::Running; ++i) QThread::msleep(50);
+  QFile portFile(ports);
+  ASSERT_TRUE(portFile.open(QIODevice::ReadOnly)) << service.readAllStandardError().toStdString();
+  const QString web = QJsonDocument::fromJson(portFile.readAll()).object().value("web").toString();
+  ASSERT_TRUE(web.startsWith("https://127.0.0.1:")) << web.toStdString();
+
+  auto settings = [&](const char* name, const QString& trustFile) {
+    QFile file(out.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"trustFile", trustFile}}).toJson());
+    return file.fileName();
+  };
+  const QString script = "web show\nweb open " + web + "/?webview=android\nweb wait-load 20000\n"
+                         "web wait-text 20000 ようこそ\nscreenshot top.png\n";
+  const AppRun trusted = run("offscreen", script, {"--settings", settings("trusted.json", certs + "/ca.pem")});
+  const AppRun refused = run("offscreen", script, {"--settings", settings("untrusted.json", "")});
+  service.terminate();
+  ASSERT_TRUE(service.waitForFinished(10'000));
+
+  EXPECT_EQ(trusted.exitCode, 0) << trusted.transcript.toStdString() << trusted.errors.toStdString();
+  EXPECT_EQ(refused.exitCode, 1) << refused.transcript.toStdString();
+  EXPECT_TRUE(refused.transcript.contains("ERR_CERT_AUTHORITY_INVALID")) << refused.transcript.toStdString();
 }
 
 TEST_F(DesktopShell, PageThatCannotLoadFailsTheWait) {
