@@ -17,6 +17,8 @@ struct ChunkCase {
   bool everySplit = true;  // false for the long stream-count case, which is fed whole
 };
 
+void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
+
 std::string msg(int cs, int type, int stream, std::uint32_t ts, std::string_view payload) {
   return "msg cs=" + std::to_string(cs) + " type=" + std::to_string(type) + " stream=" + std::to_string(stream) +
          " ts=" + std::to_string(ts) + " " + describePayload(payload);
