@@ -12,28 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "runtime/net/amf0/decoder.h"
 #include "runtime/net/amf0/encoder.h"
 #include "runtime/net/remoting/packet.h"
-
-// Every operator new of this program is counted, so a benchmark can report allocations.
-// GCC sees the inlined replacement delete call free() on memory from new and warns,
-// though this program's new is malloc underneath.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<std::size_t> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -169,7 +151,7 @@ const std::string& sampleBytes(Sample s) {
 
 void reportAllocations(benchmark::State& state, std::size_t before, std::size_t values) {
   const double allocations =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(lumo_bench::allocationCount() - before) / static_cast<double>(state.iterations());
   state.counters["allocs"] = allocations;
   state.counters["values"] = static_cast<double>(values);
   state.counters["allocs/value"] = allocations / static_cast<double>(values);
@@ -180,7 +162,7 @@ void BM_DecodeValue(benchmark::State& state) {
   const auto sample = static_cast<Sample>(state.range(0));
   const std::string& bytes = sampleBytes(sample);
   std::size_t nodes = 0;
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = lumo_bench::allocationCount();
   for (auto _ : state) {
     if (sample == kAnswer) {
       auto packet = rt::remoting::decodePacket(bytes);
@@ -217,7 +199,7 @@ void decodeView(benchmark::State& state, bool reuse) {
   const std::string& bytes = sampleBytes(sample);
   rt::amf0::Document kept;
   std::size_t nodes = 0;
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = lumo_bench::allocationCount();
   for (auto _ : state) {
     rt::amf0::Document fresh;
     rt::amf0::Document& document = reuse ? kept : fresh;
@@ -250,7 +232,7 @@ void BM_EncodeOurs(benchmark::State& state) {
   const std::string& bytes = sampleBytes(sample);
   const Value record = registrationRecord(), array = mixedArray();
   const auto packet = purchaseOffersAnswer();
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = lumo_bench::allocationCount();
   for (auto _ : state) {
     auto out = sample == kAnswer ? rt::remoting::encodePacket(packet) : rt::amf0::encode(sample == kRecord ? record : array);
     if (!out.ok() || out->size() != bytes.size()) state.SkipWithError("encoding differs from the sample");
@@ -258,7 +240,7 @@ void BM_EncodeOurs(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
   state.counters["allocs"] =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(lumo_bench::allocationCount() - before) / static_cast<double>(state.iterations());
 }
 
 // Into one writer reused from message to message, as librtmp writes into a buffer it is given.
@@ -269,7 +251,7 @@ void BM_EncodeOursReused(benchmark::State& state) {
   const auto packet = purchaseOffersAnswer();
   const Value& body = sample == kRecord ? record : sample == kArray ? array : packet.messages[0].body;
   rt::amf0::Writer writer;
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = lumo_bench::allocationCount();
   for (auto _ : state) {
     writer.clear();
     if (sample == kAnswer) {
@@ -291,7 +273,7 @@ void BM_EncodeOursReused(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
   state.counters["allocs"] =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(lumo_bench::allocationCount() - before) / static_cast<double>(state.iterations());
 }
 
 void BM_EncodeLibrtmp(benchmark::State& state) {

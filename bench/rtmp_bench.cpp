@@ -21,27 +21,11 @@
 #include <string>
 #include <thread>
 
+#include "bench/allocation_counter.h"
 #include "runtime/net/rtmp/chunk_writer.h"
 #include "runtime/net/rtmp/control_messages.h"
 #include "runtime/net/rtmp/handshake.h"
 #include "runtime/net/rtmp/session.h"
-
-// Every operator new of this program is counted, so a benchmark can report allocations.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<std::size_t> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 using namespace rt::rtmp;
@@ -143,13 +127,13 @@ void BM_EngineInMemory(benchmark::State& state) {
   ConnectedEngine engine;
   constexpr std::size_t kRead = 64 * 1024;  // what one socket read brings
   engine.session.receive(r.bytes);           // warm the buffers once
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = lumo_bench::allocationCount();
   const double cpu = threadCpuSeconds();
   for (auto _ : state) {
     for (std::size_t pos = 0; pos < r.bytes.size(); pos += kRead)
       engine.session.receive(std::string_view(r.bytes).substr(pos, kRead));
   }
-  report(state, r.bytes.size(), r.messages, gAllocations.load() - before, threadCpuSeconds() - cpu);
+  report(state, r.bytes.size(), r.messages, lumo_bench::allocationCount() - before, threadCpuSeconds() - cpu);
   if (engine.session.failed()) state.SkipWithError("engine refused the recording");
 }
 BENCHMARK(BM_EngineInMemory)->Arg(128)->Arg(4096)->Unit(benchmark::kMillisecond);
@@ -263,7 +247,7 @@ void BM_EngineFromSocket(benchmark::State& state) {
   };
   while (listener.messages < r.messages && readSome()) {
   }
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = lumo_bench::allocationCount();
   const double cpu = threadCpuSeconds();
   std::size_t target = listener.messages;
   for (auto _ : state) {
@@ -271,7 +255,7 @@ void BM_EngineFromSocket(benchmark::State& state) {
     while (listener.messages < target && readSome()) {
     }
   }
-  report(state, r.bytes.size(), r.messages, gAllocations.load() - before, threadCpuSeconds() - cpu);
+  report(state, r.bytes.size(), r.messages, lumo_bench::allocationCount() - before, threadCpuSeconds() - cpu);
   ::close(fd);
 }
 BENCHMARK(BM_EngineFromSocket)->Arg(128)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -302,7 +286,7 @@ void BM_LibrtmpFromSocket(benchmark::State& state) {
     }
     return false;
   };
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = lumo_bench::allocationCount();
   const double cpu = threadCpuSeconds();
   for (auto _ : state) {
     for (std::size_t i = 0; i < r.messages; ++i)
@@ -312,7 +296,7 @@ void BM_LibrtmpFromSocket(benchmark::State& state) {
       }
   }
   // librtmp allocates with malloc, which this count does not see.
-  report(state, r.bytes.size(), r.messages, gAllocations.load() - before, threadCpuSeconds() - cpu);
+  report(state, r.bytes.size(), r.messages, lumo_bench::allocationCount() - before, threadCpuSeconds() - cpu);
   state.counters.erase("allocs/msg");
   RTMP_Close(rtmp);
   RTMP_Free(rtmp);
