@@ -1,9 +1,6 @@
 #include "tests/e2e/rtmp_interop/interop_environment.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -15,14 +12,6 @@ namespace interop {
 namespace {
 const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
 const char* kStreamModule = "/usr/lib/nginx/modules/ngx_stream_module.so";
-
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "rtmp_interop_tests";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);
-  return *app;
-}
 
 int freePort() {
   QTcpServer probe;
@@ -54,19 +43,7 @@ std::vector<std::string> missingPackages() {
   return missing;
 }
 
-bool waitUntil(const std::function<bool()>& done, int limitMs) {
-  application();
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < limitMs) {
-    QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return done();
-}
-
-Environment::Environment() { application(); }
+Environment::Environment() { desk_test::application(); }
 
 Environment::~Environment() {
   for (auto& p : background_) {

@@ -13,14 +13,14 @@
 #include <QTemporaryDir>
 
 #include "runtime/net/rtmp/flv_tag.h"
+#include "tests/support/qt_test_support.h"
 
 namespace interop {
 
 // The tools the tests need that are not installed, as Debian package names.
 std::vector<std::string> missingPackages();
 
-// Runs Qt's events until `done` holds or `limitMs` passes.
-bool waitUntil(const std::function<bool()>& done, int limitMs);
+using desk_test::waitUntil;
 
 class Environment {
  public:

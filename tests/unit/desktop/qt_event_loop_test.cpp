@@ -8,7 +8,7 @@
 
 #include "runtime/core/debug_output.h"
 #include "runtime/core/timer.h"
-#include "tests/unit/desktop/qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "runtime/core/debug_output.h"
 #include "runtime/core/virtual_loop.h"
 #include "tests/unit/desktop/loopback_http_server.h"
-#include "tests/unit/desktop/qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "runtime/core/debug_output.h"
 #include "runtime/net/remoting/packet.h"
 #include "tests/unit/desktop/loopback_http_server.h"
-#include "tests/unit/desktop/qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 
 namespace {
 

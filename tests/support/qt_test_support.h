@@ -1,5 +1,5 @@
 #pragma once
-// What the desktop tests share: one QCoreApplication for the whole binary, bounded waits
+// What the tests on Qt share: one QCoreApplication for the whole binary, bounded waits
 // that keep Qt's events flowing, and the local test certificates.
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "tests/unit/desktop/qt_test_support.h"
+#include "tests/support/qt_test_support.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -8,7 +8,7 @@ namespace desk_test {
 
 QCoreApplication& application() {
   static int argc = 1;
-  static char name[] = "desk_runtime_tests";
+  static char name[] = "lumo_tests";
   static char* argv[] = {name, nullptr};
   static auto* app = new QCoreApplication(argc, argv);
   return *app;
