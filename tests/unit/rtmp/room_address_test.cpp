@@ -15,6 +15,8 @@ struct AddressCase {
   const char* expected;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+
 class RoomAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(RoomAddress, FollowsTheRoleAndTheSettings) { EXPECT_EQ(rt::rtmp::roomAddress(GetParam().input), GetParam().expected); }
@@ -78,6 +80,8 @@ struct UrlCase {
   int port;
   const char* app;
 };
+
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 
 class RtmpUrlParse : public ::testing::TestWithParam<UrlCase> {};
 

@@ -80,6 +80,8 @@ struct BadCase {
   std::string error;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 std::string header(const std::string& name = "s") {
   std::string out;
   rtmp_test::put8(out, 0);

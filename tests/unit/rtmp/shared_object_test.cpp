@@ -139,6 +139,8 @@ struct PeepCase {
   std::int64_t firstNumber;
 };
 
+void PrintTo(const PeepCase& c, std::ostream* os) { *os << c.name; }
+
 class MemberIsPeep : public ::testing::TestWithParam<PeepCase> {};
 
 TEST_P(MemberIsPeep, TwoMembersTakeConsecutiveNumbers) {

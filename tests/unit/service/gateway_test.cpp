@@ -95,6 +95,8 @@ struct FaultCase {
   const char* code;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class GatewayFaults : public GatewayTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(GatewayFaults, AnswerOnStatusWithACode) {

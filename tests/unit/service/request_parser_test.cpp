@@ -49,6 +49,8 @@ struct Refusal {
   std::size_t offset;
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class RequestParserRefuses : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RequestParserRefuses, WithStatusAndOffset) {

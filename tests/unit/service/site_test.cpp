@@ -299,6 +299,8 @@ struct Refused {
   int status;
 };
 
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+
 class SiteRefuses : public SiteTest, public ::testing::WithParamInterface<Refused> {};
 
 TEST_P(SiteRefuses, WithAClearStatusAndALogLine) {

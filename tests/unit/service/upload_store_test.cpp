@@ -21,6 +21,8 @@ struct NameCase {
   std::optional<std::int64_t> code;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 class SnapshotName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SnapshotName, OnlyUpCodeJpgNamesAPerformer) {
