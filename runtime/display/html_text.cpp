@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "runtime/display/utf8.h"
+#include "runtime/text/utf8.h"
 
 namespace rt::display {
 namespace {
@@ -59,7 +59,7 @@ std::string decodeEntities(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     if (s[i] == '&')
       if (auto e = readEntity(s, i)) {
-        appendUtf8(out, e->first);
+        rt::text::appendUtf8(out, e->first);
         i = e->second;
         continue;
       }
@@ -157,7 +157,7 @@ class RunBuilder {
   }
   void character(char32_t c) {
     std::string s;
-    appendUtf8(s, c);
+    rt::text::appendUtf8(s, c);
     text(s);
   }
 

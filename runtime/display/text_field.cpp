@@ -4,7 +4,7 @@
 
 #include "runtime/display/html_text.h"
 #include "runtime/display/stage.h"
-#include "runtime/display/utf8.h"
+#include "runtime/text/utf8.h"
 
 namespace rt::display {
 
@@ -68,14 +68,14 @@ bool TextField::focused() const {
 
 void TextField::setChars(std::u32string chars) {
   chars_ = std::move(chars);
-  text_ = encodeUtf8(chars_);
+  text_ = rt::text::encodeUtf8(chars_);
   runs_.clear();
   if (!text_.empty()) runs_.push_back({text_, format_, {}});
 }
 
 void TextField::setText(std::string_view text) {
   html_.clear();
-  setChars(decodeUtf8(text));
+  setChars(rt::text::decodeUtf8(text));
   caret_ = anchor_ = chars_.size();
   touch();
 }
@@ -85,7 +85,7 @@ void TextField::setHtmlText(std::string_view html) {
   runs_ = parseHtmlSubset(html, format_);
   text_.clear();
   for (const auto& r : runs_) text_ += r.text;
-  chars_ = decodeUtf8(text_);
+  chars_ = rt::text::decodeUtf8(text_);
   caret_ = anchor_ = chars_.size();
   touch();
 }
@@ -93,7 +93,7 @@ void TextField::setHtmlText(std::string_view html) {
 std::string TextField::linkAt(std::size_t index) const {
   std::size_t start = 0;
   for (const auto& r : runs_) {
-    const std::size_t n = decodeUtf8(r.text).size();
+    const std::size_t n = rt::text::decodeUtf8(r.text).size();
     if (index < start + n) return r.href;
     start += n;
   }
@@ -116,7 +116,7 @@ void TextField::moveCaret(std::size_t to, bool extend) {
 
 bool TextField::replaceSelection(std::string_view typed) {
   std::u32string add;
-  for (char32_t c : decodeUtf8(typed)) {
+  for (char32_t c : rt::text::decodeUtf8(typed)) {
     if (c == U'\r') continue;
     if (c == U'\n' && !multiline_) continue;
     if (c < 0x20 && c != U'\n' && c != U'\t') continue;

@@ -33,4 +33,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"cutShortAtEnd", "ab\xE3\x81", 2}, Utf8Case{"leadThenAscii", "\xE3" "a", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Decoding replaces each bad byte with U+FFFD; encoding replaces what has no UTF-8 form.
+TEST(Utf8CodePoints, DecodeAndEncode) {
+  EXPECT_EQ(rt::text::decodeUtf8("a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80"), (std::u32string{U'a', 0xE9, 0x3042, 0x1F600}));
+  EXPECT_EQ(rt::text::decodeUtf8("\xC0\xAF" "b\xE3\x81"), (std::u32string{0xFFFD, 0xFFFD, U'b', 0xFFFD, 0xFFFD}));
+  EXPECT_EQ(rt::text::decodeUtf8("\xED\xA0\x80"), (std::u32string(3, 0xFFFD)));
+  EXPECT_EQ(rt::text::encodeUtf8(U"a\u00E9\u3042\U0001F600"), "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80");
+  EXPECT_EQ(rt::text::encodeUtf8(std::u32string{0xD800, 0x110000}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 }  // namespace
