@@ -36,16 +36,6 @@ std::string flvTag(int type, std::uint32_t ts, std::string_view payload) {
   return out;
 }
 
-std::string control(int type, std::string body) {
-  return type0(2, 0, static_cast<std::uint32_t>(body.size()), static_cast<std::uint8_t>(type), 0) + body;
-}
-
-std::string u32(std::uint32_t v) {
-  std::string s;
-  put32(s, v);
-  return s;
-}
-
 std::string userControl(int event, std::uint32_t value) {
   std::string s;
   put8(s, event >> 8);

@@ -16,16 +16,6 @@ std::string block(char fill) {
   return b;
 }
 
-std::string control(int type, std::string body) {
-  return type0(2, 0, static_cast<std::uint32_t>(body.size()), static_cast<std::uint8_t>(type), 0) + body;
-}
-
-std::string u32(std::uint32_t v) {
-  std::string s;
-  put32(s, v);
-  return s;
-}
-
 std::string pingRequest(std::uint32_t t) { return control(4, std::string("\x00\x06", 2) + u32(t)); }
 
 TEST(ClientHandshake, SendsThePlainFormAndEchoesS1) {

@@ -83,6 +83,17 @@ inline std::string filler(std::size_t n, char seed = 'a') {
   return out;
 }
 
+// A control message of `type` on chunk stream 2, stream 0.
+inline std::string control(int type, std::string body) {
+  return type0(2, 0, static_cast<std::uint32_t>(body.size()), static_cast<std::uint8_t>(type), 0) + body;
+}
+
+inline std::string u32(std::uint32_t v) {
+  std::string s;
+  put32(s, v);
+  return s;
+}
+
 inline std::string setChunkSize(std::uint32_t size) {
   std::string out = type0(2, 0, 4, 1, 0);
   put32(out, size);
