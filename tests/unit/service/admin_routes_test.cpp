@@ -4,6 +4,7 @@
 
 #include "runtime/core/virtual_loop.h"
 #include "service/state/seed.h"
+#include "seeded_state.h"
 #include "temp_dir.h"
 
 namespace {
@@ -11,11 +12,8 @@ namespace {
 class AdminRoutesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = svc::ServiceState::open(dir_.path() + "/s.sqlite", svc::PasswordHasher(svc::PasswordHasher::Cost::Minimum));
-    ASSERT_TRUE(opened);
-    state_ = std::move(*opened);
-    ASSERT_TRUE(state_->seed(*svc::parseSeed(
-        R"({"members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}]})")));
+    state_ = service_test::seededState(dir_, R"({"members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}]})");
+    ASSERT_TRUE(state_);
     rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
                                                     [] { return 0; });
     admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, "0123456789abcdef0123", [](std::string_view) {});

@@ -4,6 +4,7 @@
 
 #include "runtime/net/remoting/call.h"
 #include "service/state/seed.h"
+#include "seeded_state.h"
 #include "temp_dir.h"
 
 namespace {
@@ -13,15 +14,13 @@ using rt::amf0::Value;
 class GatewayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = svc::ServiceState::open(dir_.path() + "/s.sqlite", svc::PasswordHasher(svc::PasswordHasher::Cost::Minimum));
-    ASSERT_TRUE(opened);
-    state_ = std::move(*opened);
-    ASSERT_TRUE(state_->seed(*svc::parseSeed(R"({
+    state_ = service_test::seededState(dir_, R"({
       "performers": [{"code": 101, "id": "hana", "password": "p", "handle": "はな", "status": 2, "character": "よろしく",
                       "options": {"10": "X", "34": "w"}}],
       "members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう", "points": 10},
                   {"code": 2003, "id": "saburo", "password": "p", "handle": "さぶろう", "oneClick": false}],
-      "illegalWords": ["電話番号", "LINE"]})")));
+      "illegalWords": ["電話番号", "LINE"]})");
+    ASSERT_TRUE(state_);
     svc::MediaServerAddress media;
     media.rtmpsPort = 18444;
     media.rtmpPort = 11935;

@@ -12,6 +12,7 @@
 #include "runtime/net/rtmp/net_stream.h"
 #include "runtime/net/rtmp/shared_object.h"
 #include "service/state/seed.h"
+#include "seeded_state.h"
 #include "temp_dir.h"
 #include "tests/unit/rtmp/loopback_network.h"
 
@@ -72,10 +73,8 @@ struct Peer {
 class RoomApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = svc::ServiceState::open(dir_.path() + "/s.sqlite", svc::PasswordHasher(svc::PasswordHasher::Cost::Minimum));
-    ASSERT_TRUE(opened);
-    state_ = std::move(*opened);
-    ASSERT_TRUE(state_->seed(*svc::parseSeed(kSeed)));
+    state_ = service_test::seededState(dir_, kSeed);
+    ASSERT_TRUE(state_);
     svc::RoomSettings settings;
     settings.idleUploadBase = "https://127.0.0.1:8443/performer/idle";
     settings.maxMembers = 3;

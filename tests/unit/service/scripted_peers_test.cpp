@@ -9,6 +9,7 @@
 #include "service/peers/scripted_member.h"
 #include "service/peers/scripted_performer.h"
 #include "service/state/seed.h"
+#include "seeded_state.h"
 #include "temp_dir.h"
 #include "tests/unit/rtmp/loopback_network.h"
 
@@ -42,12 +43,10 @@ class InMemoryGatewayHttp final : public rt::http::Client {
 class ScriptedPeersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = svc::ServiceState::open(dir_.path() + "/s.sqlite", svc::PasswordHasher(svc::PasswordHasher::Cost::Minimum));
-    ASSERT_TRUE(opened);
-    state_ = std::move(*opened);
-    ASSERT_TRUE(state_->seed(*svc::parseSeed(R"({
+    state_ = service_test::seededState(dir_, R"({
       "performers": [{"code": 101, "id": "hana", "password": "hana-pass", "handle": "はな"}],
-      "members": [{"code": 2001, "id": "taro", "password": "taro-pass", "handle": "たろう", "points": 5000}]})")));
+      "members": [{"code": 2001, "id": "taro", "password": "taro-pass", "handle": "たろう", "points": 5000}]})");
+    ASSERT_TRUE(state_);
     rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
                                                     [] { return 0; });
     server_ = std::make_unique<rt::rtmp::MediaServer>(loop_, *rooms_);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "service/state/seed.h"
+#include "seeded_state.h"
 #include "temp_dir.h"
 
 namespace {
@@ -58,10 +59,8 @@ struct StoreKey {
 class SiteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = svc::ServiceState::open(dir_.path() + "/s.sqlite", svc::PasswordHasher(svc::PasswordHasher::Cost::Minimum));
-    ASSERT_TRUE(opened);
-    state_ = std::move(*opened);
-    ASSERT_TRUE(state_->seed(*svc::parseSeed(kSeed)));
+    state_ = service_test::seededState(dir_, kSeed);
+    ASSERT_TRUE(state_);
     const char* source = std::getenv("LUMO_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     auto templates = svc::web::Templates::load(std::string(source) + "/service/site");
