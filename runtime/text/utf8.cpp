@@ -46,6 +46,13 @@ std::size_t firstInvalidUtf8(std::string_view bytes) {
   return std::string_view::npos;
 }
 
+std::size_t codePointCount(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8)
+    if (!isContinuation(static_cast<unsigned char>(c))) ++n;
+  return n;
+}
+
 std::u32string decodeUtf8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());

@@ -16,6 +16,10 @@ std::size_t utf8SequenceLength(std::string_view bytes);
 // Offset of the first byte that does not start a well-formed sequence, or npos when all
 // of `bytes` is well-formed UTF-8.
 std::size_t firstInvalidUtf8(std::string_view bytes);
+inline bool isUtf8(std::string_view bytes) { return firstInvalidUtf8(bytes) == std::string_view::npos; }
+
+// Characters of well-formed UTF-8 text (bytes that are not continuation bytes).
+std::size_t codePointCount(std::string_view utf8);
 
 // Code points of `text`; each byte that does not start a well-formed sequence becomes U+FFFD.
 std::u32string decodeUtf8(std::string_view text);

@@ -4,6 +4,8 @@
 
 namespace svc::http {
 
+using rt::text::isUtf8;
+
 namespace {
 
 bool hasForbiddenControl(std::string_view text) {
@@ -20,8 +22,6 @@ std::optional<std::string> FormFields::get(std::string_view name) const {
   if (const std::string* value = rt::text::findFormValue(fields_, name)) return *value;
   return std::nullopt;
 }
-
-bool isUtf8(std::string_view text) { return rt::text::firstInvalidUtf8(text) == std::string_view::npos; }
 
 rt::Result<FormFields> decodeForm(std::string_view text) {
   auto fields = rt::text::decodeForm(text);

@@ -30,6 +30,4 @@ class FormFields {
 // Names and values must be UTF-8 without control characters other than tab and line breaks.
 rt::Result<FormFields> decodeForm(std::string_view text);
 
-bool isUtf8(std::string_view text);
-
 }  // namespace svc::http

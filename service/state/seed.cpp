@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "service/http/form.h"
+#include "runtime/text/utf8.h"
 
 namespace svc {
 
@@ -44,7 +44,7 @@ rt::Result<SeedData> parseSeedDocument(std::string_view text) {
     if (!p.contains("code") || !p["code"].is_number_integer()) return fieldError(where, "code");
     if (!p.contains("id") || !p["id"].is_string() || !isLoginId(p["id"])) return fieldError(where, "id");
     if (!p.contains("password") || !p["password"].is_string()) return fieldError(where, "password");
-    if (!p.contains("handle") || !p["handle"].is_string() || !http::isUtf8(p["handle"].get<std::string>()))
+    if (!p.contains("handle") || !p["handle"].is_string() || !rt::text::isUtf8(p["handle"].get<std::string>()))
       return fieldError(where, "handle");
     s.performer.code = p["code"];
     s.performer.loginId = p["id"];
@@ -74,7 +74,7 @@ rt::Result<SeedData> parseSeedDocument(std::string_view text) {
     if (!m.contains("code") || !m["code"].is_number_integer()) return fieldError(where, "code");
     if (!m.contains("id") || !m["id"].is_string() || !isLoginId(m["id"])) return fieldError(where, "id");
     if (!m.contains("password") || !m["password"].is_string()) return fieldError(where, "password");
-    if (!m.contains("handle") || !m["handle"].is_string() || !http::isUtf8(m["handle"].get<std::string>()))
+    if (!m.contains("handle") || !m["handle"].is_string() || !rt::text::isUtf8(m["handle"].get<std::string>()))
       return fieldError(where, "handle");
     s.member.code = m["code"];
     s.member.loginId = m["id"];

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/text/utf8.h"
 #include "service/http/form.h"
 #include "service/web/catalogue.h"
 #include "service/web/site.h"
@@ -54,7 +55,7 @@ http::Response Site::profileLineSave(const http::Request& request, const Query& 
   if (!performer) return refuse(request, 401, "false");
   const auto character = query.get("character");
   if (!character || character->find_first_of("\r\n\t") != std::string::npos ||
-      codePointCount(*character) > kMaxProfileLineCodePoints)
+      rt::text::codePointCount(*character) > kMaxProfileLineCodePoints)
     return refuse(request, 400, "false");
   if (auto s = state_.setCharacter(performer->code, *character); !s) {
     log_("profile line not stored: " + s.error().describe());
@@ -207,7 +208,7 @@ http::Response Site::logInput(const http::Request& request) {
   if (!sameSecret(token, settings_.logCustomerToken)) return refuse(request, 403, "unknown customer token");
   if (!isLogTag(tag)) return refuse(request, 400, "malformed tag");
   if (request.body.size() > kMaxLogBody) return refuse(request, 413, "log batch too large");
-  if (!http::isUtf8(request.body)) return refuse(request, 400, "log batch is not UTF-8 text");
+  if (!rt::text::isUtf8(request.body)) return refuse(request, 400, "log batch is not UTF-8 text");
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < request.body.size()) {

@@ -1,5 +1,6 @@
 #include "service/web/site.h"
 
+#include "runtime/text/utf8.h"
 #include "service/web/catalogue.h"
 #include "service/web/documents.h"
 
@@ -123,17 +124,10 @@ bool isLoginId(std::string_view text) {
   return true;
 }
 
-bool isPassword(std::string_view text) { return !text.empty() && text.size() <= 128 && http::isUtf8(text); }
-
-std::size_t codePointCount(std::string_view utf8) {
-  std::size_t n = 0;
-  for (char c : utf8)
-    if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++n;
-  return n;
-}
+bool isPassword(std::string_view text) { return !text.empty() && text.size() <= 128 && rt::text::isUtf8(text); }
 
 bool isHandle(std::string_view text) {
-  if (text.empty() || !http::isUtf8(text) || codePointCount(text) > 20) return false;
+  if (text.empty() || !rt::text::isUtf8(text) || rt::text::codePointCount(text) > 20) return false;
   for (char c : text)
     if (static_cast<unsigned char>(c) < 0x20) return false;
   return true;

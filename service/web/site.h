@@ -103,6 +103,5 @@ bool isHandle(std::string_view text);
 std::optional<std::int64_t> parseCode(std::string_view text);
 // A site-relative address ("/..."), safe to redirect to.
 bool isLocalPath(std::string_view text);
-std::size_t codePointCount(std::string_view utf8);
 
 }  // namespace svc::web

@@ -40,6 +40,7 @@ TEST(Utf8CodePoints, DecodeAndEncode) {
   EXPECT_EQ(rt::text::decodeUtf8("\xED\xA0\x80"), (std::u32string(3, 0xFFFD)));
   EXPECT_EQ(rt::text::encodeUtf8(U"a\u00E9\u3042\U0001F600"), "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80");
   EXPECT_EQ(rt::text::encodeUtf8(std::u32string{0xD800, 0x110000}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(rt::text::codePointCount("a\xC3\xA9\xF0\x9F\x98\x80"), 3u);
 }
 
 }  // namespace
