@@ -5,7 +5,7 @@
 #include "runtime/core/virtual_loop.h"
 #include "service/state/seed.h"
 #include "seeded_state.h"
-#include "temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class AdminRoutesTest : public ::testing::Test {
     return admin_->handle(r).status;
   }
 
-  service_test::TempDir dir_;
+  testing_support::TempFolder dir_;
   rt::VirtualLoop loop_;
   std::unique_ptr<svc::ServiceState> state_;
   std::unique_ptr<svc::RoomApplication> rooms_;

@@ -5,7 +5,7 @@
 #include "runtime/net/remoting/call.h"
 #include "service/state/seed.h"
 #include "seeded_state.h"
-#include "temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class GatewayTest : public ::testing::Test {
   }
   static std::string op(const char* name) { return std::string(svc::Gateway::kPrefix) + name; }
 
-  service_test::TempDir dir_;
+  testing_support::TempFolder dir_;
   std::unique_ptr<svc::ServiceState> state_;
   std::unique_ptr<svc::Gateway> gateway_;
 };

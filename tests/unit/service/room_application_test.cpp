@@ -13,7 +13,7 @@
 #include "runtime/net/rtmp/shared_object.h"
 #include "service/state/seed.h"
 #include "seeded_state.h"
-#include "temp_dir.h"
+#include "tests/support/temp_folder.h"
 #include "tests/unit/rtmp/loopback_network.h"
 
 namespace {
@@ -128,7 +128,7 @@ class RoomApplicationTest : public ::testing::Test {
                                                  {"hascamera", Value(true)}})));
   }
 
-  service_test::TempDir dir_;
+  testing_support::TempFolder dir_;
   rt::VirtualLoop loop_;
   std::unique_ptr<svc::ServiceState> state_;
   std::unique_ptr<svc::RoomApplication> rooms_;

@@ -10,7 +10,7 @@
 #include "service/peers/scripted_performer.h"
 #include "service/state/seed.h"
 #include "seeded_state.h"
-#include "temp_dir.h"
+#include "tests/support/temp_folder.h"
 #include "tests/unit/rtmp/loopback_network.h"
 
 namespace {
@@ -62,7 +62,7 @@ class ScriptedPeersTest : public ::testing::Test {
     return [this](std::string_view line) { logged_.emplace_back(line); };
   }
 
-  service_test::TempDir dir_;
+  testing_support::TempFolder dir_;
   rt::VirtualLoop loop_;
   std::unique_ptr<svc::ServiceState> state_;
   std::unique_ptr<svc::RoomApplication> rooms_;

@@ -9,13 +9,13 @@
 
 #include "service/state/seed.h"
 #include "service/state/service_state.h"
-#include "temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace service_test {
 
 // Nullptr (and a test failure saying why) when the state cannot be opened or seeded.
-inline std::unique_ptr<svc::ServiceState> seededState(const TempDir& dir, std::string_view seedJson) {
-  auto opened = svc::ServiceState::open(dir.path() + "/s.sqlite", svc::PasswordHasher(svc::PasswordHasher::Cost::Minimum));
+inline std::unique_ptr<svc::ServiceState> seededState(const testing_support::TempFolder& dir, std::string_view seedJson) {
+  auto opened = svc::ServiceState::open((dir.path() / "s.sqlite").string(), svc::PasswordHasher(svc::PasswordHasher::Cost::Minimum));
   if (!opened) {
     ADD_FAILURE() << "state: " << opened.error().describe();
     return nullptr;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "service/state/seed.h"
-#include "temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ class ServiceStateTest : public ::testing::Test {
     EXPECT_TRUE(state->seed(*seed));
     return state;
   }
-  std::string path() const { return dir_.path() + "/service.sqlite"; }
+  std::string path() const { return (dir_.path() / "service.sqlite").string(); }
 
-  service_test::TempDir dir_;
+  testing_support::TempFolder dir_;
 };
 
 TEST_F(ServiceStateTest, LoginChecksTheHashAndTheFileHoldsNoClearPassword) {

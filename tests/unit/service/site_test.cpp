@@ -12,7 +12,7 @@
 
 #include "service/state/seed.h"
 #include "seeded_state.h"
-#include "temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -109,10 +109,10 @@ class SiteTest : public ::testing::Test {
   }
   nlohmann::json urlSet() { return nlohmann::json::parse(get("/apk/QuonURLSet.json").body); }
 
-  service_test::TempDir dir_;
+  testing_support::TempFolder dir_;
   std::unique_ptr<svc::ServiceState> state_;
   svc::Settings settings_ = svc::defaultSettings("/certs", "/src");
-  svc::UploadStore uploads_{dir_.path() + "/uploads"};
+  svc::UploadStore uploads_{(dir_.path() / "uploads").string()};
   std::unique_ptr<svc::web::Site> site_;
   std::int64_t now_ = 1'700'000'000;
   std::vector<std::string> logged_;

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -51,12 +51,12 @@ TEST(UploadStore, DecodesOnlyBase64Jpegs) {
 }
 
 TEST(UploadStore, FilesAreNamedByTheServerInsideTheirFolder) {
-  service_test::TempDir dir;
-  UploadStore store(dir.path());
+  testing_support::TempFolder dir;
+  UploadStore store(dir.path().string());
   auto idle = store.saveIdleSnapshot(101, kJpeg);
   ASSERT_TRUE(idle) << idle.error().describe();
   EXPECT_EQ(*idle, "performer-101.jpg");
-  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/idle/performer-101.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "idle/performer-101.jpg"));
   EXPECT_EQ(store.idleSnapshot(101), kJpeg);
   EXPECT_FALSE(store.idleSnapshot(102));
 
@@ -66,7 +66,7 @@ TEST(UploadStore, FilesAreNamedByTheServerInsideTheirFolder) {
   EXPECT_NE(*a, *b);
   EXPECT_EQ(a->rfind("member-2001-77-", 0), 0u);
   EXPECT_EQ(a->find('/'), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/photos/" + *a));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "photos" / *a));
 }
 
 }  // namespace

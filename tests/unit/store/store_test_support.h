@@ -1,5 +1,5 @@
 #pragma once
-// A fresh data folder per test and a capture of the debug output.
+// A fresh data folder per test (tests/support) and a capture of the debug output.
 
 #include <gtest/gtest.h>
 
@@ -10,35 +10,11 @@
 #include <vector>
 
 #include "runtime/core/debug_output.h"
+#include "tests/support/temp_folder.h"
 
 namespace store_test {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-store-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Names of the files directly in the folder, sorted.
-  std::vector<std::string> fileNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using testing_support::TempFolder;
 
 class DebugCapture {
  public:
