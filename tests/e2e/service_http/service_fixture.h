@@ -18,16 +18,14 @@
 #include "desktop/runtime/qt_event_loop.h"
 #include "desktop/runtime/qt_http_client.h"
 #include "service_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace service_e2e {
 
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-service-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    service_ = std::make_unique<ServiceProcess>(dir_);
+    service_ = std::make_unique<ServiceProcess>(dir_.path().string());
     ASSERT_TRUE(service_->start()) << service_->output();
     http_ = std::make_unique<desk::QtHttpClient>(loop_, service_e2e::trustFile());
   }
@@ -38,8 +36,6 @@ class ServiceTest : public ::testing::Test {
     if (service_) {
       EXPECT_EQ(service_->stop(), 0) << "the service did not end cleanly on SIGTERM";
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // Runs the Qt loop until `done` holds or 20 s have passed.
@@ -64,7 +60,7 @@ class ServiceTest : public ::testing::Test {
     return r->body;
   }
 
-  std::string dir_;
+  testing_support::TempFolder dir_;
   std::unique_ptr<ServiceProcess> service_;
   desk::QtEventLoop loop_;
   std::unique_ptr<desk::QtHttpClient> http_;

@@ -145,7 +145,7 @@ TEST_F(ServiceRoom, ChatWhisperTwoShotAndAdministratorsEnd) {
 
   // A wrong token is refused.
   QProcess refused;
-  const std::string badToken = dir_ + "/bad.token";
+  const std::string badToken = (dir_.path() / "bad.token").string();
   std::ofstream(badToken) << "not-the-token-at-all";
   refused.start(LUMO_SERVICE_EXE, {"admin", "--port-file", QString::fromStdString(service_->portFile()), "--token-file",
                                    QString::fromStdString(badToken), "end", "101"});
