@@ -7,7 +7,7 @@
 #include "runtime/text/form_coding.h"
 #include "runtime/text/json.h"
 #include "runtime/text/xml.h"
-#include "service_fixture.h"
+#include "tests/e2e/service_support/service_fixture.h"
 
 namespace {
 

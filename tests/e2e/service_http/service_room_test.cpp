@@ -12,7 +12,7 @@
 #include "runtime/net/remoting/gateway_client.h"
 #include "runtime/net/rtmp/net_connection.h"
 #include "runtime/net/rtmp/shared_object.h"
-#include "service_fixture.h"
+#include "tests/e2e/service_support/service_fixture.h"
 
 namespace {
 

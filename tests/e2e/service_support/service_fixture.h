@@ -17,7 +17,7 @@
 
 #include "desktop/runtime/qt_event_loop.h"
 #include "desktop/runtime/qt_http_client.h"
-#include "service_process.h"
+#include "tests/e2e/service_support/service_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace service_e2e {

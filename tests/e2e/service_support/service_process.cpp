@@ -1,4 +1,4 @@
-#include "service_process.h"
+#include "tests/e2e/service_support/service_process.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
