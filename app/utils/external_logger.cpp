@@ -53,12 +53,25 @@ std::string_view tagOf(int level) {
   return "[LOG]";
 }
 
+// A line break or TAB inside an argument is written as "\n", "\r" or "\t", so no argument
+// (a page address, a server's text) can end its line early or pass for a line of its own.
+void appendEscaped(std::string& line, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '\n': line += "\\n"; break;
+      case '\r': line += "\\r"; break;
+      case '\t': line += "\\t"; break;
+      default: line += c;
+    }
+  }
+}
+
 std::string formatLine(int level, std::initializer_list<LogArgument> args) {
   std::string line = "\t";
   line += tagOf(level);
   for (const auto& arg : args) {
     line += '\t';
-    line += arg.text();
+    appendEscaped(line, arg.text());
   }
   line += '\n';
   return line;

@@ -97,6 +97,13 @@ TEST_F(ExternalLoggerTest, AbsentArgumentIsWrittenAsNull) {
   EXPECT_EQ(body(0), std::string("\t[ERROR]\t(null)\n"));
 }
 
+TEST_F(ExternalLoggerTest, LineBreaksAndTabsInsideAnArgumentCannotStartAnotherLine) {
+  ExternalLogger::error("page\n\t[ERROR]\tforged", "a\rb\tc");
+  loop_.advance(ExternalLogger::STOCK_TIME);
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_EQ(body(0), "\t[ERROR]\tpage\\n\\t[ERROR]\\tforged\ta\\rb\\tc\n");
+}
+
 TEST_F(ExternalLoggerTest, PasswordsAreStrippedFromTheSentLineAndTheDebugOutput) {
   ExternalLogger::error("changing: https://h/login?id=m1&pass=hunter2", R"({"ppass":"s3cret"})");
   loop_.advance(ExternalLogger::STOCK_TIME);
