@@ -20,6 +20,14 @@ std::string environment(const char* name) {
 
 bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
+// 16 lowercase letters, digits or underscores.
+bool isStampBonusKey(std::string_view text) {
+  if (text.size() != 16) return false;
+  for (char c : text)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
 // 8-4-4-4-12 lowercase hexadecimal digits.
 bool isUuidText(std::string_view text) {
   if (text.size() != 36) return false;
@@ -100,11 +108,14 @@ rt::Result<DeploymentSettings> parseDeploymentSettings(std::string_view json, co
                       read.text("trustFile", s.trustFile), read.flag("allowPlainRtmp", s.allowPlainRtmp),
                       read.port("rtmpsPort", s.rtmpsPort), read.port("rtmpPort", s.rtmpPort),
                       read.text("logHost", s.logHost), read.text("logCustomerToken", s.logCustomerToken),
-                      read.text("pushAppId", s.pushAppId), read.text("attributionToken", s.attributionToken),
+                      read.text("pushAppId", s.pushAppId), read.text("stampBonusKey", s.stampBonusKey),
+                      read.text("diamondHost", s.diamondHost), read.text("attributionToken", s.attributionToken),
                       read.text("storePublicKey", s.storePublicKey), read.text("dataDir", s.dataDir)})
     if (!status) return status.error();
   if (!s.logCustomerToken.empty() && !isUuidText(s.logCustomerToken))
     return badKey("logCustomerToken", "empty or a UUID (8-4-4-4-12 lowercase hexadecimal digits)");
+  if (!isStampBonusKey(s.stampBonusKey))
+    return badKey("stampBonusKey", "16 lowercase letters, digits or underscores");
   return s;
 }
 

@@ -27,10 +27,16 @@ struct DeploymentSettings {
   std::string logHost = "https://127.0.0.1:8443";
   std::string logCustomerToken = std::string(kLocalLogCustomerToken);
   std::string pushAppId;
+  // The key the stamp card's bonus request carries: 16 lowercase letters, digits or "_".
+  std::string stampBonusKey = "lumo_stamp_bonus";
+  // Host of the diamond credit; empty means the web host (diamondHostOrWebHost()).
+  std::string diamondHost;
   std::string attributionToken;
   std::string storePublicKey;
   // Where the named local stores live; empty when the environment names no home.
   std::string dataDir;
+
+  const std::string& diamondHostOrWebHost() const { return diamondHost.empty() ? webHost : diamondHost; }
 };
 
 // The defaults, with the paths taken from the environment: trustFile is

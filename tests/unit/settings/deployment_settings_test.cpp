@@ -138,7 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{R"({"logCustomerToken": "SECRETVALUE"})", "logCustomerToken"},
                       BadCase{R"({"logCustomerToken": "0B7D5F3E-2C41-4A8E-9F60-1D2E3C4B5A69"})", "logCustomerToken"},
                       BadCase{R"({"storePublicKey": ["SECRETVALUE"]})", "storePublicKey"},
-                      BadCase{R"({"dataDir": {}})", "dataDir"}));
+                      BadCase{R"({"dataDir": {}})", "dataDir"},
+                      BadCase{R"({"stampBonusKey": "SECRETVALUE"})", "stampBonusKey"},
+                      BadCase{R"({"stampBonusKey": "secretvalue_1234x"})", "stampBonusKey"},
+                      BadCase{R"({"diamondHost": 1})", "diamondHost"}));
+
+TEST(DeploymentSettings, StampBonusKeyAndDiamondHostDefaultToWhatTheLocalServiceExpects) {
+  const DeploymentSettings defaults;
+  EXPECT_EQ(defaults.stampBonusKey, "lumo_stamp_bonus");
+  EXPECT_EQ(defaults.diamondHostOrWebHost(), defaults.webHost);
+
+  const auto own = app::parseDeploymentSettings(
+      R"({"webHost": "https://web.example", "stampBonusKey": "key_0123456789ab"})", fixedBase());
+  ASSERT_TRUE(own.ok()) << own.error().describe();
+  EXPECT_EQ(own->stampBonusKey, "key_0123456789ab");
+  EXPECT_EQ(own->diamondHostOrWebHost(), "https://web.example") << "without its own host it follows the web host";
+
+  const auto separate = app::parseDeploymentSettings(R"({"diamondHost": "https://dia.example"})", fixedBase());
+  ASSERT_TRUE(separate.ok());
+  EXPECT_EQ(separate->diamondHostOrWebHost(), "https://dia.example");
+}
 
 TEST(DeploymentSettings, MalformedJsonNamesTheOffset) {
   const auto s = app::parseDeploymentSettings("{\"webHost\": \"x\",,}", fixedBase());
