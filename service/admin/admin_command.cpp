@@ -26,7 +26,8 @@ int usage(const char* why) {
             << "usage: lumo-service admin [--port-file F | --url URL] [--token-file F] ACTION\n"
             << "  message ROOM TEXT   system message to a room\n"
             << "  ban MEMBER          ban a member and send him out\n"
-            << "  end ROOM            end a room (everyone logs out)\n";
+            << "  end ROOM            end a room (everyone logs out)\n"
+            << "  chime ROOM          ring the performer's chime\n";
   return 2;
 }
 
@@ -72,6 +73,9 @@ int runAdminCommand(const QStringList& arguments) {
     form = {{"member", rest[1].toStdString()}};
   } else if (action == "end" && rest.size() == 2) {
     path = "/admin/end";
+    form = {{"room", rest[1].toStdString()}};
+  } else if (action == "chime" && rest.size() == 2) {
+    path = "/admin/chime";
     form = {{"room", rest[1].toStdString()}};
   } else {
     return usage("unknown action or wrong number of arguments");

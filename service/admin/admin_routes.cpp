@@ -50,6 +50,13 @@ http::Response AdminRoutes::handle(const http::Request& request) {
     log_("admin: room " + std::to_string(*room) + " ended");
     return http::Response::text(200, "OK\n");
   }
+  if (request.path == "/admin/chime") {
+    const auto room = web::parseCode(form->value("room"));
+    if (!room) return refuse(400, "room is required");
+    if (!rooms_.ringChime(*room)) return refuse(404, "no such room on air");
+    log_("admin: chime in room " + std::to_string(*room));
+    return http::Response::text(200, "OK\n");
+  }
   return refuse(404, "no such admin action");
 }
 

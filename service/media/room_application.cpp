@@ -472,4 +472,13 @@ bool RoomApplication::endRoom(std::int64_t roomCode) {
   return true;
 }
 
+bool RoomApplication::ringChime(std::int64_t roomCode) {
+  auto room = rooms_.find(roomCode);
+  if (room == rooms_.end()) return false;
+  auto* so = roomObject(room->second);
+  if (!so) return false;
+  so->send("chime", {});
+  return true;
+}
+
 }  // namespace svc

@@ -60,6 +60,8 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
   bool sendSystemMessage(std::int64_t roomCode, const std::string& text);
   bool banMember(std::int64_t memberCode);
   bool endRoom(std::int64_t roomCode);
+  // Rings the performer's chime (a shared-object message the members' apps ignore).
+  bool ringChime(std::int64_t roomCode);
 
   std::size_t roomCount() const { return rooms_.size(); }
 

@@ -49,6 +49,8 @@ TEST_F(AdminRoutesTest, ActionsCheckTheirArguments) {
   EXPECT_EQ(post("/admin/message", token, "room=101&text=hello"), 404);  // no such room on air
   EXPECT_EQ(post("/admin/end", token, "room=abc"), 400);
   EXPECT_EQ(post("/admin/end", token, "room=101"), 404);
+  EXPECT_EQ(post("/admin/chime", token, ""), 400);
+  EXPECT_EQ(post("/admin/chime", token, "room=101"), 404);
   EXPECT_EQ(post("/admin/ban", token, "member=9999"), 404);
   EXPECT_EQ(post("/admin/ban", token, "member=%zz"), 400);
   EXPECT_EQ(post("/admin/other", token, ""), 404);

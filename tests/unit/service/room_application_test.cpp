@@ -34,7 +34,7 @@ const char* kCallbacks[] = {"registerUserInfo", "whisper", "getout", "establish2
                             "updatePointFreeTime", "ask2shot", "message", "updateMemberList", "changePeepingToChat",
                             "uptime2shot", "updatePeeperCount", "reloadMainMemberCode"};
 const char* kRoomMessages[] = {"writeSup",     "writeLogin",  "writeLogout",     "adminGetout",
-                               "write",        "writeGiriNew", "getMainMemberCode"};
+                               "write",        "writeGiriNew", "getMainMemberCode", "chime"};
 
 struct Peer {
   std::unique_ptr<rt::rtmp::NetConnection> connection;
@@ -363,12 +363,17 @@ TEST_F(RoomApplicationTest, AdministratorEnds) {
   EXPECT_EQ((*jiro.last("getout"))[2].asInt(), 5);  // BAN
   EXPECT_TRUE(state_->member(2002)->banned);
 
+  EXPECT_TRUE(rooms_->ringChime(101));
+  loop_.runPending();
+  EXPECT_NE(hana.lastMessage("chime"), nullptr);
+
   EXPECT_TRUE(rooms_->endRoom(101));
   loop_.runPending();
   EXPECT_NE(hana.lastMessage("adminGetout"), nullptr);
   EXPECT_NE(taro.lastMessage("adminGetout"), nullptr);
   EXPECT_FALSE(rooms_->endRoom(999));
   EXPECT_FALSE(rooms_->sendSystemMessage(999, "x"));
+  EXPECT_FALSE(rooms_->ringChime(999));
 }
 
 // Counts the tags a played stream delivers.
