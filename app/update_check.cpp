@@ -1,0 +1,115 @@
+#include "app/update_check.h"
+
+#include <utility>
+
+#include "app/resource/pelm_resources.h"
+#include "app/resource/service_paths.h"
+#include "app/resource/store_names.h"
+#include "app/update_document.h"
+#include "app/url_manager.h"
+#include "app/utils/external_logger.h"
+#include "app/utils/global_error.h"
+
+namespace app {
+namespace {
+
+constexpr double kQueryLimit = 1000;
+
+// Writes what the loaded URL set takes over into the member store, then starts the app.
+void completeURLSetLoad(const rt::store::StoreFolder& stores, const URLSetLoadPlan& plan,
+                        const std::function<void()>& startApplication) {
+  if (plan.takeVersion || plan.takeURLType) {
+    auto store = stores.open(StoreNames::member(PelmResources::OWNER_CODE));
+    if (store) {
+      if (plan.takeVersion)
+        store->setNumber(std::string(StoreNames::MEMBER_VERSION_URL_SET), static_cast<double>(*plan.takeVersion));
+      if (plan.takeURLType) store->setText(std::string(StoreNames::MEMBER_PERFORMER_URL_TYPE), *plan.takeURLType);
+      if (const auto closed = store->close(); !closed)
+        ExternalLogger::warn("member store not written: " + closed.error().describe());
+    } else {
+      ExternalLogger::warn("member store not opened: " + store.error().describe());
+    }
+  }
+  if (startApplication) startApplication();
+}
+
+}  // namespace
+
+URLSetLoadPlan planURLSetLoad(const rt::store::Store& memberStore, std::int64_t documentVersion,
+                              const std::string& urlType) {
+  const auto storedVersion = memberStore.number(StoreNames::MEMBER_VERSION_URL_SET);
+  if (!memberStore.has(StoreNames::MEMBER_VERSION_URL_SET) || !storedVersion ||
+      *storedVersion != static_cast<double>(documentVersion))
+    return {true, documentVersion, urlType};
+  if (memberStore.text(StoreNames::MEMBER_PERFORMER_URL_TYPE) == urlType) return {false, std::nullopt, std::nullopt};
+  return {true, std::nullopt, urlType};
+}
+
+UpdateCheck::UpdateCheck(rt::http::Client& http, const rt::store::StoreFolder& stores, VersionDefinition build,
+                         std::string documentAddress, UpdateCheckOutcomes outcomes, UnitRandom random)
+    : http_(http),
+      stores_(stores),
+      build_(std::move(build)),
+      documentAddress_(std::move(documentAddress)),
+      outcomes_(std::move(outcomes)),
+      random_(std::move(random)) {}
+
+UpdateCheck::~UpdateCheck() {
+  if (request_) http_.cancel(*request_);
+}
+
+std::string UpdateCheck::documentAddress(std::string_view webHost) {
+  std::string host(webHost);
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  return host + std::string(ServicePaths::UPDATE_DOCUMENT);
+}
+
+void UpdateCheck::checkUpdate() {
+  if (request_) http_.cancel(*request_);
+  request_ = http_.send(rt::http::get(documentAddress_ + cacheBreakingQuery(kQueryLimit, random_)),
+                        [this](rt::Result<rt::http::Response> answer) {
+                          request_.reset();
+                          onLoaded(std::move(answer));
+                        });
+}
+
+void UpdateCheck::onLoaded(rt::Result<rt::http::Response> answer) {
+  // An error status is as unreachable a document as a transport failure.
+  if (!answer || !answer->isSuccess()) {
+    onLoadError();
+    return;
+  }
+  decide(answer->body);
+}
+
+void UpdateCheck::onLoadError() {
+  if (outcomes_.webViewHasLoaded && outcomes_.webViewHasLoaded()) return;
+  if (outcomes_.showRetryState) outcomes_.showRetryState();
+}
+
+void UpdateCheck::decide(std::string_view text) {
+  auto document = UpdateDocument::parse(text);
+  if (!document) {
+    reportToGlobalErrorHandler(rt::makeError("update document: " + document.error().message, document.error().offset));
+    return;
+  }
+  if (static_cast<double>(document->newestVersion(build_.os)) > build_.version) {
+    if (outcomes_.showUpdateState) outcomes_.showUpdateState();
+    return;
+  }
+  performerURLType_ = document->performerURLType;
+
+  auto memberStore = stores_.open(StoreNames::member(PelmResources::OWNER_CODE));
+  if (!memberStore) {
+    reportToGlobalErrorHandler(memberStore.error());
+    return;
+  }
+  const URLSetLoadPlan plan = planURLSetLoad(*memberStore, document->urlSetVersion(build_.os), performerURLType_);
+  (void)memberStore->close();
+
+  URLManager::getInstance(
+      [stores = stores_, plan, start = outcomes_.startApplication] { completeURLSetLoad(stores, plan, start); },
+      plan.forced, document->urlSet, performerURLType_);
+}
+
+}  // namespace app

@@ -1,0 +1,88 @@
+#pragma once
+// The update check of the start-up chain: fetch the update document, stop on the update
+// state when a newer build exists, else load the URL set (from its cache when the member
+// store says the cached set is current) and start the application when it is ready.
+//
+// The outcomes are callbacks the application object wires to its screens:
+//   showUpdateState   a newer build exists; the chain stops for the process
+//   showRetryState    the document could not be loaded and the web view has loaded no
+//                     page yet (after a page has loaded the error is ignored); the retry
+//                     button calls checkUpdate() again
+//   webViewHasLoaded  whether the web view has completed a page load
+//   startApplication  the URL set is ready
+// A document that is not XML goes to the global error handler and nothing else happens.
+//
+// The member store's "versionURLSet" and "performerURLType" are written only once the
+// URL set has loaded (just before startApplication), never when its load starts: a
+// failed download then leaves the old values, so the next start downloads again instead
+// of taking the old cached set for the new version.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/platform/version_definition.h"
+#include "app/utils/cache_breaker.h"
+#include "runtime/net/http/http_client.h"
+#include "runtime/store/store.h"
+
+namespace app {
+
+struct UpdateCheckOutcomes {
+  std::function<void()> showUpdateState;
+  std::function<void()> showRetryState;
+  std::function<bool()> webViewHasLoaded;
+  std::function<void()> startApplication;
+};
+
+// How the URL set is to be loaded, decided from the member store and the update document,
+// and what the member store takes over once it has loaded.
+struct URLSetLoadPlan {
+  bool forced = true;
+  std::optional<std::int64_t> takeVersion;  // new "versionURLSet", when it changes
+  std::optional<std::string> takeURLType;   // new "performerURLType", when it changes
+
+  bool operator==(const URLSetLoadPlan&) const = default;
+};
+
+// `memberStore` is the store "pelm.member." + owner code.
+URLSetLoadPlan planURLSetLoad(const rt::store::Store& memberStore, std::int64_t documentVersion,
+                              const std::string& urlType);
+
+class UpdateCheck {
+ public:
+  // `documentAddress`: the update document's address without its query. `stores` must
+  // outlive the check; the URL manager must be configured (URLManager::configure).
+  UpdateCheck(rt::http::Client& http, const rt::store::StoreFolder& stores, VersionDefinition build,
+              std::string documentAddress, UpdateCheckOutcomes outcomes, UnitRandom random = systemUnitRandom());
+  ~UpdateCheck();
+  UpdateCheck(const UpdateCheck&) = delete;
+  UpdateCheck& operator=(const UpdateCheck&) = delete;
+
+  // Starts the check; a call while one is under way drops the earlier one.
+  void checkUpdate();
+
+  // The URL type, "nira" until an update document names one.
+  const std::string& performerURLType() const { return performerURLType_; }
+
+  // The web host's update document address.
+  static std::string documentAddress(std::string_view webHost);
+
+ private:
+  void onLoaded(rt::Result<rt::http::Response> answer);
+  void onLoadError();
+  void decide(std::string_view text);
+
+  rt::http::Client& http_;
+  rt::store::StoreFolder stores_;
+  VersionDefinition build_;
+  std::string documentAddress_;
+  UpdateCheckOutcomes outcomes_;
+  UnitRandom random_;
+  std::string performerURLType_ = "nira";
+  std::optional<rt::http::RequestId> request_;
+};
+
+}  // namespace app
