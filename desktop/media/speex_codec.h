@@ -1,0 +1,50 @@
+#pragma once
+// Speex wideband (16 kHz mono, 20 ms frames of 320 samples) through libavcodec: libspeex
+// encodes, FFmpeg's own decoder (or libspeex) decodes;
+// one frame per packet as the tag format carries it. Not thread-safe: one worker thread
+// uses each.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/result.h"
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace desk::media {
+
+class SpeexEncoder {
+ public:
+  static rt::Result<std::unique_ptr<SpeexEncoder>> open();
+  ~SpeexEncoder();
+  // One frame of kSpeexFrameSamples samples; the encoded frame (empty while the codec holds it).
+  rt::Result<std::string> encode(const std::vector<std::int16_t>& samples);
+
+ private:
+  SpeexEncoder() = default;
+  AVCodecContext* context_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  std::int64_t pts_ = 0;
+};
+
+class SpeexDecoder {
+ public:
+  static rt::Result<std::unique_ptr<SpeexDecoder>> open();
+  ~SpeexDecoder();
+  // The samples of one encoded frame.
+  rt::Result<std::vector<std::int16_t>> decode(std::string_view frame);
+
+ private:
+  SpeexDecoder() = default;
+  AVCodecContext* context_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+};
+
+}  // namespace desk::media
