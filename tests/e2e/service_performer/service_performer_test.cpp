@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/gateway_operations.h"
@@ -53,6 +55,12 @@ class ServicePerformer : public service_e2e::ServiceTest {
     auto state = svc::ServiceState::open(dir_.path().string() + "/state/service.sqlite", svc::PasswordHasher());
     EXPECT_TRUE(state) << (state ? "" : state.error().describe());
     return state ? std::move(*state) : nullptr;
+  }
+
+  rt::Result<StampCardState> stampCard() {
+    auto answer = fetch(stampStateRequest(settings_, kCode, cacheBreaker(STAMP_D_BOUND)));
+    if (!answer) return answer.error();
+    return readStampState(*answer);
   }
 
   app::DeploymentSettings settings_;
@@ -116,9 +124,7 @@ TEST_F(ServicePerformer, ProfilePictureAddressAnswersWithAPicture) {
 }
 
 TEST_F(ServicePerformer, StampCardAnswersParseAsTheCardReadsThem) {
-  const auto state = fetch(stampStateRequest(settings_, kCode, cacheBreaker(STAMP_D_BOUND)));
-  ASSERT_TRUE(state);
-  const auto card = readStampState(*state);
+  const auto card = stampCard();
   ASSERT_TRUE(card) << card.error().describe();
   EXPECT_EQ(*card, (StampCardState{0, 20, "20"})) << "hana's card: empty, a stamp every 20 minutes";
 
@@ -141,7 +147,38 @@ TEST_F(ServicePerformer, StampCardAnswersParseAsTheCardReadsThem) {
   const auto cleared = fetch(stampClearRequest(settings_, kCode, cacheBreaker(STAMP_D_BOUND)));
   ASSERT_TRUE(cleared);
   EXPECT_EQ(cleared->status, 200);
-  EXPECT_EQ(readStampState(*fetch(stampStateRequest(settings_, kCode, 1))).value(), (StampCardState{0, 20, "20"}));
+  const auto kept = stampCard();
+  ASSERT_TRUE(kept) << kept.error().describe();
+  EXPECT_EQ(*kept, (StampCardState{0, 20, "20"}));
+}
+
+TEST_F(ServicePerformer, AFullCardsBonusIsGrantedOnceAndClearingStartsTheCardAgain) {
+  {
+    // Ten stamps earned, one interval apart, written while the service is stopped.
+    auto state = stoppedState();
+    ASSERT_TRUE(state);
+    const std::int64_t start = 4'000'000'000;
+    for (int i = 1; i <= STAMP_CARD_SIZE; ++i) ASSERT_TRUE(state->addStamp(kCode, start + i * 20 * 60));
+  }
+  ASSERT_TRUE(service_->start()) << service_->output();
+  http_ = std::make_unique<desk::QtHttpClient>(loop_, service_e2e::trustFile());
+  settings_.webHost = service_->web();  // a restart picks new free ports
+  settings_.gatewayUrl = service_->web() + "/pelm/gateway";
+
+  const auto full = stampCard();
+  ASSERT_TRUE(full) << full.error().describe();
+  EXPECT_EQ(*full, (StampCardState{10, 20, "20"}));
+  const auto granted = fetch(stampBonusRequest(settings_, kCode, cacheBreaker(STAMP_D_BOUND)));
+  ASSERT_TRUE(granted);
+  EXPECT_EQ(readStampBonus(*granted), (StampBonusAnswer{true, ""}));
+  const auto again = fetch(stampBonusRequest(settings_, kCode, cacheBreaker(STAMP_D_BOUND)));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(readStampBonus(*again), (StampBonusAnswer{false, "NG already claimed"}));
+
+  ASSERT_TRUE(fetch(stampClearRequest(settings_, kCode, cacheBreaker(STAMP_D_BOUND))));
+  const auto fresh = stampCard();
+  ASSERT_TRUE(fresh) << fresh.error().describe();
+  EXPECT_EQ(*fresh, (StampCardState{0, 20, "20"}));
 }
 
 TEST_F(ServicePerformer, ADiamondIsCreditedForAPairOnceAPeriod) {
