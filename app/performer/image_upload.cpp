@@ -15,6 +15,14 @@ namespace {
 // record starts nothing.
 constexpr double kShortestIntervalSeconds = 1;
 
+// The snapshot shows the performer: it never leaves over a plain connection, whatever
+// address the media server names.
+std::string secureAddressOrNothing(std::string url) {
+  if (url.empty() || url.rfind("https://", 0) == 0) return url;
+  rt::debugOut("idle snapshot: the upload address is not https, no upload in this stay");
+  return {};
+}
+
 rt::TimeMs periodOf(double intervalSeconds) {
   if (!(intervalSeconds >= kShortestIntervalSeconds) || intervalSeconds > 24 * 60 * 60) return 0;
   return static_cast<rt::TimeMs>(intervalSeconds * 1000);
@@ -23,7 +31,7 @@ rt::TimeMs periodOf(double intervalSeconds) {
 }  // namespace
 
 ImageUpload::ImageUpload(Dependencies deps, std::string url, double scalePercent, double intervalSeconds)
-    : deps_(deps), url_(std::move(url)), scale_(scalePercent / 100), timer_(deps.loop, periodOf(intervalSeconds)) {
+    : deps_(deps), url_(secureAddressOrNothing(std::move(url))), scale_(scalePercent / 100), timer_(deps.loop, periodOf(intervalSeconds)) {
   timer_.onTick = [this] { tick(); };
   if (timer_.delay() == 0) rt::debugOut("idle snapshot: interval out of range, no upload in this stay");
 }

@@ -40,8 +40,8 @@ class ImageUpload {
   ImageUpload(const ImageUpload&) = delete;
   ImageUpload& operator=(const ImageUpload&) = delete;
 
-  // Starts the timer when the address is set, the interval is at least one second, the
-  // performer screen is shown and she is on air; otherwise does nothing.
+  // Starts the timer when the address is set and is https, the interval is at least one
+  // second, the performer screen is shown and she is on air; otherwise does nothing.
   void start();
   void stop();
   // true stops the timer, false calls start().

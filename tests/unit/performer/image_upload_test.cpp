@@ -115,6 +115,7 @@ TEST_P(ImageUploadStart, DoesNothingUnlessEverythingIsReady) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImageUploadStart,
                          ::testing::Values(StartCase{"no_address", "", 60, true, true},
+                                           StartCase{"plain_http_address", "http://w/idle", 60, true, true},
                                            StartCase{"screen_not_shown", "https://w/idle", 60, false, true},
                                            StartCase{"on_a_break", "https://w/idle", 60, true, false},
                                            StartCase{"zero_interval", "https://w/idle", 0, true, true},
