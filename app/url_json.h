@@ -15,11 +15,20 @@ namespace app {
 class URLJson : public JsonConfig {
  public:
   static constexpr std::array<std::string_view, 14> FIELDS = {
-      "_call_topPage",          "_call_LoginAuthPer",           "_call_LoginAuthMem",
-      "_notify_chatLoginPer",   "_notify_chatLoginMem",         "_notify_chatLoginNiraPerPart1",
-      "_notify_chatLoginNiraPerPart2", "_notify_buyPoint",      "_notify_uploadImg",
-      "_notify_loginPer",       "_notify_loginMem",             "_notify_registerMem",
-      "_notify_logoutPer",      "_notify_logoutMem",
+      "_call_topPage",
+      "_call_LoginAuthPer",
+      "_call_LoginAuthMem",
+      "_notify_chatLoginPer",
+      "_notify_chatLoginMem",
+      "_notify_chatLoginNiraPerPart1",
+      "_notify_chatLoginNiraPerPart2",
+      "_notify_buyPoint",
+      "_notify_uploadImg",
+      "_notify_loginPer",
+      "_notify_loginMem",
+      "_notify_registerMem",
+      "_notify_logoutPer",
+      "_notify_logoutMem",
   };
 
   URLJson(std::string jsonUrl, std::string configKey)

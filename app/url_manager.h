@@ -45,9 +45,11 @@ class URLManager {
   static constexpr std::string_view notify_logoutPer = "notify_logoutPer";
   static constexpr std::string_view notify_logoutMem = "notify_logoutMem";
   static constexpr std::array<std::string_view, 14> URL_KEYS = {
-      call_topPage,      call_LoginAuthPer,  call_LoginAuthMem, notify_chatLoginPer, notify_chatLoginMem,
-      notify_chatLoginNiraPerPart1, notify_chatLoginNiraPerPart2, notify_buyPoint, notify_uploadImg,
-      notify_loginPer,   notify_loginMem,    notify_registerMem, notify_logoutPer,   notify_logoutMem,
+      call_topPage,        call_LoginAuthPer,   call_LoginAuthMem,
+      notify_chatLoginPer, notify_chatLoginMem, notify_chatLoginNiraPerPart1,
+      notify_chatLoginNiraPerPart2,             notify_buyPoint,
+      notify_uploadImg,    notify_loginPer,     notify_loginMem,
+      notify_registerMem,  notify_logoutPer,    notify_logoutMem,
   };
 
   // URL types: the document's section keys.

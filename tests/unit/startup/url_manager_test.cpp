@@ -48,7 +48,8 @@ TEST_P(URLManagerDownload, DownloadsTheSectionAndWritesTheCacheWithItsCount) {
   EXPECT_EQ(sent()[0].request.url, kURLSetAddress);
   answerLast(200, startup_test::urlSetDocument());
   EXPECT_EQ(initRuns_, 1);
-  EXPECT_EQ(URLManager::getURL(URLManager::call_LoginAuthMem), "https://web.test/nira/call_LoginAuthMem");
+  for (const auto key : URLManager::URL_KEYS)
+    EXPECT_EQ(URLManager::getURL(key), "https://web.test/nira/" + std::string(key)) << key;
   EXPECT_TRUE(debugHas("[LOG]\turl json loaded2"));
   EXPECT_TRUE(debugHas("[LOG]\turl json loadedhttps://web.test/nira/notify_buyPoint"));
 
