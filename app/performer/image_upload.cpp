@@ -14,6 +14,9 @@ namespace {
 // Shorter periods would upload faster than a picture can be made and sent; such a
 // record starts nothing.
 constexpr double kShortestIntervalSeconds = 1;
+// The scale comes from the media server; a picture larger than this on either side is
+// not made (it would only cost memory, or all of it).
+constexpr double kLargestSnapshotSide = 4096;
 
 // The snapshot shows the performer: it never leaves over a plain connection, whatever
 // address the media server names.
@@ -31,7 +34,10 @@ rt::TimeMs periodOf(double intervalSeconds) {
 }  // namespace
 
 ImageUpload::ImageUpload(Dependencies deps, std::string url, double scalePercent, double intervalSeconds)
-    : deps_(deps), url_(secureAddressOrNothing(std::move(url))), scale_(scalePercent / 100), timer_(deps.loop, periodOf(intervalSeconds)) {
+    : deps_(deps),
+      url_(secureAddressOrNothing(std::move(url))),
+      scale_(scalePercent / 100),
+      timer_(deps.loop, periodOf(intervalSeconds)) {
   timer_.onTick = [this] { tick(); };
   if (timer_.delay() == 0) rt::debugOut("idle snapshot: interval out of range, no upload in this stay");
 }
@@ -61,13 +67,15 @@ void ImageUpload::tick() {
     return;
   }
   const auto bounds = deps_.preview.previewBounds();
-  const int width = static_cast<int>(std::floor(bounds.width * scale_));
-  const int height = static_cast<int>(std::floor(bounds.height * scale_));
-  if (width <= 0 || height <= 0) {
-    rt::debugOut("idle snapshot: nothing to draw at this scale");
+  const double width = std::floor(bounds.width * scale_);
+  const double height = std::floor(bounds.height * scale_);
+  // Written so that a NaN scale fails too.
+  if (!(width >= 1 && height >= 1 && width <= kLargestSnapshotSide && height <= kLargestSnapshotSide)) {
+    rt::debugOut("idle snapshot: no picture at this scale");
     return;
   }
-  auto jpeg = deps_.encoder.encode(deps_.preview.drawPreview(width, height, scale_), JPEG_QUALITY);
+  auto jpeg = deps_.encoder.encode(
+      deps_.preview.drawPreview(static_cast<int>(width), static_cast<int>(height), scale_), JPEG_QUALITY);
   if (!jpeg) {
     rt::debugOut("idle snapshot not encoded: " + jpeg.error().describe());
     return;

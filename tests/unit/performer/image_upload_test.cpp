@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "runtime/core/virtual_loop.h"
 #include "runtime/text/base64.h"
 #include "runtime/text/form_coding.h"
@@ -52,9 +54,10 @@ struct FakeEncoder final : rt::display::JpegEncoder {
 
 class ImageUploadTest : public ::testing::Test {
  protected:
-  std::unique_ptr<ImageUpload> make(std::string url = "https://web.test/performer/idle", double interval = 60) {
+  std::unique_ptr<ImageUpload> make(std::string url = "https://web.test/performer/idle", double interval = 60,
+                                    double scalePercent = 50) {
     return std::make_unique<ImageUpload>(ImageUpload::Dependencies{loop_, http_, stay_, preview_, encoder_},
-                                         std::move(url), 50, interval);
+                                         std::move(url), scalePercent, interval);
   }
 
   rt::VirtualLoop loop_;
@@ -146,6 +149,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageUploadStop,
                                            StopCase{"off_air", &FakeStay::onAir},
                                            StopCase{"disconnected", &FakeStay::connected}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class ImageUploadScale : public ImageUploadTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ImageUploadScale, ThatMakesNoSensiblePictureDrawsAndUploadsNothing) {
+  auto upload = make("https://web.test/performer/idle", 60, GetParam());
+  upload->start();
+  loop_.advance(60'000);
+  EXPECT_TRUE(preview_.draws.empty());
+  EXPECT_TRUE(http_.sent().empty());
+}
+
+// 0.1 % of 640 x 480 rounds down to no pixel; 1000 % would be 6400 pixels wide.
+INSTANTIATE_TEST_SUITE_P(Cases, ImageUploadScale,
+                         ::testing::Values(0.0, 0.1, -50.0, 1000.0, std::numeric_limits<double>::quiet_NaN()));
 
 TEST_F(ImageUploadTest, StealthStopsAndItsEndStartsAgain) {
   auto upload = make();
