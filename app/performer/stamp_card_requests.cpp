@@ -8,10 +8,13 @@
 namespace app::performer {
 namespace {
 
+constexpr int kLongestIntervalMinutes = 24 * 60;
+
 rt::http::Request stampCheckRequest(const DeploymentSettings& settings, const char* flag, std::int64_t performerCode,
                                     std::int64_t d) {
-  return rt::http::get(siteUrl(settings.webHost, STAMP_CHECK_PATH,
-                               {{"flag", flag}, {"performerCode", std::to_string(performerCode)}, {"d", std::to_string(d)}}));
+  return rt::http::get(siteUrl(
+      settings.webHost, STAMP_CHECK_PATH,
+      {{"flag", flag}, {"performerCode", std::to_string(performerCode)}, {"d", std::to_string(d)}}));
 }
 
 // A whole decimal number in [low, high] that fills `text`; `at` is its offset in the answer.
@@ -72,7 +75,7 @@ rt::Result<StampCardState> readStampState(const rt::http::Response& response) {
   const std::string_view view = text;
   auto stamps = wholeNumber(view.substr(0, comma), at, 0, STAMP_CARD_SIZE, "stamp count");
   if (!stamps) return stamps.error();
-  auto minutes = wholeNumber(view.substr(comma + 1), at + comma + 1, 1, 24 * 60, "stamp interval");
+  auto minutes = wholeNumber(view.substr(comma + 1), at + comma + 1, 1, kLongestIntervalMinutes, "stamp interval");
   if (!minutes) return minutes.error();
   return StampCardState{*stamps, *minutes, text.substr(comma + 1)};
 }

@@ -29,14 +29,15 @@ rt::http::Request stampBonusRequest(const DeploymentSettings& settings, std::int
 
 struct StampCardState {
   int stamps = 0;           // 0 to STAMP_CARD_SIZE
-  int intervalMinutes = 0;  // at least 1
+  int intervalMinutes = 0;  // 1 to 1440 (a day)
   std::string intervalText; // the interval as the site wrote it, shown on the rule panel
 
   bool operator==(const StampCardState&) const = default;
 };
 
 // "N,M" (surrounding line breaks ignored): exactly two parts, N stamps in [0, 10] and M
-// minutes of at least 1. Anything else, an empty answer or a refusal status is an error:
+// minutes in [1, 1440]; a card with more marks than it has, or a countdown of no time,
+// cannot be shown. Anything else, an empty answer or a refusal status is an error:
 // no card is shown.
 rt::Result<StampCardState> readStampState(const rt::http::Response& response);
 
