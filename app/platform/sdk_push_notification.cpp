@@ -1,5 +1,7 @@
 #include "app/platform/sdk_push_notification.h"
 
+#include <algorithm>
+
 #include "runtime/core/debug_output.h"
 #include "runtime/text/form_coding.h"
 
@@ -7,6 +9,11 @@ namespace app {
 namespace {
 
 constexpr std::size_t kMaxAnswerShown = 200;
+
+// The first line of the service's answer, shortened: its text cannot add debug lines.
+std::string answerForDebug(const std::string& body) {
+  return body.substr(0, std::min(body.find_first_of("\r\n"), kMaxAnswerShown));
+}
 
 std::string withoutTrailingSlash(std::string host) {
   while (!host.empty() && host.back() == '/') host.pop_back();
@@ -73,8 +80,7 @@ void SdkPushNotification::sendRegistration(const std::string& id, const std::str
       rt::debugOut("push registration failed: " + result.error().describe());
       return;
     }
-    rt::debugOut("push registration answered " + std::to_string(result->status) + ": " +
-                 result->body.substr(0, kMaxAnswerShown));
+    rt::debugOut("push registration answered " + std::to_string(result->status) + ": " + answerForDebug(result->body));
   });
   open_.insert(*requestId);
 }

@@ -78,8 +78,8 @@ TEST_F(ServicePerformer, PushRegistrationOfAPerformerIsStoredAndAWrongPasswordIs
   EXPECT_TRUE(debugHas("push registration answered 200: OK"));
 
   push.registerAccount("sakura", "wrong-password", app::IPushNotification::KIND_PERFORMER);
-  spinUntil([&] { return debugHas("push registration answered 401: NG\n"); });
-  EXPECT_TRUE(debugHas("push registration answered 401: NG\n"));
+  spinUntil([&] { return debugHas("push registration answered 401: NG"); });
+  EXPECT_TRUE(debugHas("push registration answered 401: NG"));
   for (const auto& line : debug_) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
 
   auto state = stoppedState();

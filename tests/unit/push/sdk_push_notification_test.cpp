@@ -95,7 +95,7 @@ TEST_F(SdkPushNotificationTest, EveryReportWithATokenSendsOneRegistrationAndOneW
   EXPECT_EQ(first.body, "id=hana%26co&pass=p%3Dss%20word&sex=1&terminal=0&regId=token-A");
   EXPECT_EQ(http_.sent()[1].request.body, "id=hana%26co&pass=p%3Dss%20word&sex=1&terminal=0&regId=token-B");
 
-  http_.answer(http_.sent()[0].id, 200, "OK");
+  http_.answer(http_.sent()[0].id, 200, "OK\nforged line");
   http_.answer(http_.sent()[1].id, rt::makeError("connection refused"));
   loop_.runPending();
   for (const auto& line : debug_) EXPECT_EQ(line.find("p=ss"), std::string::npos) << line;
