@@ -12,6 +12,7 @@ extern "C" {
 namespace desk::media {
 
 rt::Result<std::unique_ptr<H264Decoder>> H264Decoder::open() {
+  keepFfmpegQuiet();
   std::unique_ptr<H264Decoder> decoder(new H264Decoder());
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
   if (!codec) return rt::makeError("this FFmpeg has no H.264 decoder");

@@ -44,6 +44,7 @@ H264Encoder::~H264Encoder() {
 }
 
 rt::Status H264Encoder::start() {
+  keepFfmpegQuiet();
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (!codec) return rt::makeError("this FFmpeg has no libx264 encoder");
   context_ = avcodec_alloc_context3(codec);

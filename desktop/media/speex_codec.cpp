@@ -18,6 +18,7 @@ namespace {
 
 template <class Codec>
 rt::Status openContext(AVCodecContext*& context, AVFrame*& frame, AVPacket*& packet, const Codec* codec) {
+  keepFfmpegQuiet();
   if (!codec) return rt::makeError("this FFmpeg has no Speex codec");
   context = avcodec_alloc_context3(codec);
   frame = av_frame_alloc();

@@ -8,6 +8,12 @@ using rt::amf0::Value;
 using rt::rtmp::Arguments;
 
 constexpr const char* kOwnColour = "#FF0066";
+// The camera quality level "high": 640 x 480 at 8 frames per second, quality 75, no bandwidth cap.
+constexpr int kHighWidth = 640;
+constexpr int kHighHeight = 480;
+constexpr double kCaptureFps = 8;
+constexpr int kHighQuality = 75;
+constexpr std::uint32_t kMarkerColour = 0xffff0066;
 constexpr const char* kReplies[] = {"さん、こんばんは！来てくれてありがとう♪", "さん、うんうん、それで？",
                                     "さん、ふふ、楽しいね", "さん、それいいね！"};
 
@@ -89,6 +95,7 @@ void ScriptedPerformer::registered(const Arguments& args) {
   });
   link_.room->connect();
   link_.stream = std::make_unique<rt::rtmp::NetStream>(*link_.connection);
+  if (script_.liveMedia) attachMedia();
   link_.stream->publish(room);
   const auto interval = std::max<std::int64_t>(record["roomUpdateInterval"].asInt(60), 5);
   keepAlive_ = std::make_unique<rt::Timer>(loop_, interval * 1000);
@@ -99,6 +106,21 @@ void ScriptedPerformer::registered(const Arguments& args) {
   link_.connection->call("changeStealth", {}, false);
   onAir_ = true;
   log_("scripted performer " + handle_ + " is on air in room " + room);
+}
+
+void ScriptedPerformer::attachMedia() {
+  camera_ = std::make_unique<desk::media::SyntheticCamera>(loop_, handle_ + "'s camera", rt::media::CameraPosition::Front,
+                                                           kMarkerColour);
+  camera_->setMode(kHighWidth, kHighHeight, kCaptureFps, false);
+  camera_->setQuality(0, kHighQuality);
+  microphone_ = std::make_unique<desk::media::SyntheticMicrophone>(loop_, handle_ + "'s tone");
+  // As the app sets up a performer's microphone.
+  microphone_->setLoopBack(false);
+  microphone_->setSilenceLevel(1);
+  microphone_->setUseEchoSuppression(true);
+  microphone_->setGain(100);
+  link_.stream->attachCamera(camera_.get());
+  link_.stream->attachAudio(microphone_.get());
 }
 
 void ScriptedPerformer::heard(const Arguments& args) {

@@ -2,13 +2,16 @@
 // A scripted performer for the demo and tests, on the app's own runtime: asks the gateway
 // for the media server, connects as a performer, goes on air, answers chat lines, accepts
 // two-shots and ends them after a while. Every loop is bounded (replies, their spacing).
-// Her stream is published without pictures until the live-media layer exists.
+// With live media (the default) her stream carries the synthetic camera at the high
+// quality level (640 x 480, 8 fps, quality 75) and the synthetic tone in Speex.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "desktop/media/synthetic_camera.h"
+#include "desktop/media/synthetic_microphone.h"
 #include "runtime/core/event_loop.h"
 #include "runtime/core/timer.h"
 #include "runtime/net/remoting/gateway_client.h"
@@ -27,6 +30,7 @@ struct PerformerScript {
   rt::TimeMs minReplyGapMs = 3000;
   int maxReplies = 200;
   rt::TimeMs twoShotMs = 30'000;
+  bool liveMedia = true;
 };
 
 class ScriptedPerformer {
@@ -51,12 +55,16 @@ class ScriptedPerformer {
   void heard(const rt::rtmp::Arguments& args);
   void say(const std::string& text);
   void end(std::string_view why);
+  void attachMedia();
 
   rt::EventLoop& loop_;
   rt::rtmp::TransportFactory& transports_;
   rt::remoting::GatewayClient& gateway_;
   PerformerScript script_;
   Log log_;
+  // Before the link: the stream they are attached to is closed first.
+  std::unique_ptr<desk::media::SyntheticCamera> camera_;
+  std::unique_ptr<desk::media::SyntheticMicrophone> microphone_;
   RoomLink link_;
   std::unique_ptr<rt::Timer> keepAlive_;
   std::string handle_;
