@@ -85,7 +85,10 @@ class Reader {
 
 DeploymentSettings defaultDeploymentSettings() {
   DeploymentSettings settings;
-  if (const std::string certs = environment("LUMO_CERTS"); !certs.empty()) settings.trustFile = certs + "/ca.pem";
+  if (const std::string certs = environment("LUMO_CERTS"); !certs.empty()) {
+    settings.trustFile = certs + "/ca.pem";
+    settings.storeSigningKeyFile = certs + "/store.key";
+  }
   if (const std::string data = environment("XDG_DATA_HOME"); !data.empty())
     settings.dataDir = data + "/lumo-chat";
   else if (const std::string home = environment("HOME"); !home.empty())
@@ -110,7 +113,8 @@ rt::Result<DeploymentSettings> parseDeploymentSettings(std::string_view json, co
                       read.text("logHost", s.logHost), read.text("logCustomerToken", s.logCustomerToken),
                       read.text("pushAppId", s.pushAppId), read.text("stampBonusKey", s.stampBonusKey),
                       read.text("diamondHost", s.diamondHost), read.text("attributionToken", s.attributionToken),
-                      read.text("storePublicKey", s.storePublicKey), read.text("dataDir", s.dataDir)})
+                      read.text("storePublicKey", s.storePublicKey),
+                      read.text("storeSigningKeyFile", s.storeSigningKeyFile), read.text("dataDir", s.dataDir)})
     if (!status) return status.error();
   if (!s.logCustomerToken.empty() && !isUuidText(s.logCustomerToken))
     return badKey("logCustomerToken", "empty or a UUID (8-4-4-4-12 lowercase hexadecimal digits)");

@@ -33,6 +33,9 @@ struct DeploymentSettings {
   std::string diamondHost;
   std::string attributionToken;
   std::string storePublicKey;
+  // The private key with which the desktop's local stand-in store signs purchases (PEM);
+  // a real deployment's store signs on its own servers and never uses it.
+  std::string storeSigningKeyFile;
   // Where the named local stores live; empty when the environment names no home.
   std::string dataDir;
 
@@ -40,7 +43,7 @@ struct DeploymentSettings {
 };
 
 // The defaults, with the paths taken from the environment: trustFile is
-// $LUMO_CERTS/ca.pem when LUMO_CERTS is set; dataDir is $XDG_DATA_HOME/lumo-chat or
+// $LUMO_CERTS/ca.pem and storeSigningKeyFile $LUMO_CERTS/store.key when LUMO_CERTS is set; dataDir is $XDG_DATA_HOME/lumo-chat or
 // $HOME/.local/share/lumo-chat.
 DeploymentSettings defaultDeploymentSettings();
 

@@ -60,6 +60,7 @@ TEST(DeploymentSettings, PathDefaultsComeFromTheEnvironment) {
     EnvironmentVariable xdg("XDG_DATA_HOME", "/xdg");
     const auto s = app::defaultDeploymentSettings();
     EXPECT_EQ(s.trustFile, "/work/certs/ca.pem");
+    EXPECT_EQ(s.storeSigningKeyFile, "/work/certs/store.key");
     EXPECT_EQ(s.dataDir, "/xdg/lumo-chat");
   }
   {
@@ -68,6 +69,7 @@ TEST(DeploymentSettings, PathDefaultsComeFromTheEnvironment) {
     EnvironmentVariable home("HOME", "/home/u");
     const auto s = app::defaultDeploymentSettings();
     EXPECT_EQ(s.trustFile, "") << "no test CA named: the system trust store";
+    EXPECT_EQ(s.storeSigningKeyFile, "");
     EXPECT_EQ(s.dataDir, "/home/u/.local/share/lumo-chat");
   }
 }
@@ -78,6 +80,7 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
     "trustFile": "/etc/ca.pem", "allowPlainRtmp": true, "rtmpsPort": 443, "rtmpPort": 19350,
     "logHost": "https://logs.example", "logCustomerToken": "12345678-9abc-def0-1234-56789abcdef0",
     "pushAppId": "push-1", "attributionToken": "attr-1", "storePublicKey": "MIIB", "dataDir": "/var/lumo",
+    "storeSigningKeyFile": "/keys/store.key",
     "futureKey": {"nested": [1, 2]}
   })",
                                               fixedBase());
@@ -93,6 +96,7 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
   EXPECT_EQ(s->pushAppId, "push-1");
   EXPECT_EQ(s->attributionToken, "attr-1");
   EXPECT_EQ(s->storePublicKey, "MIIB");
+  EXPECT_EQ(s->storeSigningKeyFile, "/keys/store.key");
   EXPECT_EQ(s->dataDir, "/var/lumo");
 }
 
@@ -139,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{R"({"logCustomerToken": "0B7D5F3E-2C41-4A8E-9F60-1D2E3C4B5A69"})", "logCustomerToken"},
                       BadCase{R"({"storePublicKey": ["SECRETVALUE"]})", "storePublicKey"},
                       BadCase{R"({"dataDir": {}})", "dataDir"},
+                      BadCase{R"({"storeSigningKeyFile": false})", "storeSigningKeyFile"},
                       BadCase{R"({"stampBonusKey": "SECRETVALUE"})", "stampBonusKey"},
                       BadCase{R"({"stampBonusKey": "secretvalue_1234x"})", "stampBonusKey"},
                       BadCase{R"({"diamondHost": 1})", "diamondHost"}));
