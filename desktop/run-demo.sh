@@ -17,7 +17,11 @@ export LUMO_CERTS="${LUMO_CERTS:-$ROOT/.local/certs}"
 RUN="$BUILD/demo-run"
 mkdir -p "$RUN"
 rm -f "$RUN/ports.json"
-"$SERVICE" --data-dir "$ROOT/.local/service" --https-port 0 --rtmps-port 0 --port-file "$RUN/ports.json" \
+# The local store's public key (./dev setup makes the pair): the service checks purchases
+# with it, the app hands it to its billing, whose stand-in store signs with store.key.
+STORE_KEY="$(cat "$LUMO_CERTS/store.pub.b64" 2>/dev/null || true)"
+printf '{"storePublicKey": "%s"}\n' "$STORE_KEY" > "$RUN/service-settings.json"
+"$SERVICE" --settings "$RUN/service-settings.json" --data-dir "$ROOT/.local/service" --https-port 0 --rtmps-port 0 --port-file "$RUN/ports.json" \
   > "$RUN/service.log" 2>&1 &
 SERVICE_PID=$!
 trap 'kill "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true' EXIT
@@ -40,7 +44,8 @@ cat > "$RUN/settings.json" <<JSON
   "gatewayUrl": $(field gateway),
   "logHost": $(field web),
   "rtmpsPort": $(field rtmps),
-  "trustFile": "$LUMO_CERTS/ca.pem"
+  "trustFile": "$LUMO_CERTS/ca.pem",
+  "storePublicKey": "$STORE_KEY"
 }
 JSON
 export LUMO_SETTINGS="$RUN/settings.json"

@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/text/json.h"
 
 namespace service_e2e {
@@ -33,8 +35,10 @@ bool ServiceProcess::start() {
   const std::string portFile = portFile_ = dataDir_ + "/ports.json";
   {
     std::ofstream settings(settingsPath);
-    settings << R"({"httpsPort": 0, "rtmpsPort": 0, "lowPasswordCost": true, "chargeIntervalSeconds": 1, "dataDir": ")" << dataDir_
-             << R"(/state"})";
+    nlohmann::json doc = {{"httpsPort", 0}, {"rtmpsPort", 0}, {"lowPasswordCost", true},
+                          {"chargeIntervalSeconds", 1}, {"dataDir", dataDir_ + "/state"}};
+    if (!storePublicKey_.empty()) doc["storePublicKey"] = storePublicKey_;
+    settings << doc.dump();
   }
   QFile::remove(QString::fromStdString(portFile));
   process_ = std::make_unique<QProcess>();

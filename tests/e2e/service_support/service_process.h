@@ -19,6 +19,9 @@ class ServiceProcess {
   explicit ServiceProcess(std::string dataDir);
   ~ServiceProcess();
 
+  // The store key the settlement checks purchases with (Base64 SubjectPublicKeyInfo),
+  // from the next start on; without one every settlement is refused.
+  void setStorePublicKey(std::string key) { storePublicKey_ = std::move(key); }
   bool start();
   // SIGTERM, then the exit code once it has ended (-1 when it had to be killed).
   int stop();
@@ -32,6 +35,7 @@ class ServiceProcess {
 
  private:
   std::string dataDir_;
+  std::string storePublicKey_;
   std::unique_ptr<QProcess> process_;
   std::string portFile_;
   int httpsPort_ = 0;
