@@ -15,6 +15,7 @@
 
 #include "app/platform/deployment_settings.h"
 #include "app/utils/external_logger.h"
+#include "app/utils/native_util.h"
 #include "desktop/render/renderer.h"
 #include "desktop/runtime/qt_event_loop.h"
 #include "desktop/runtime/qt_http_client.h"
@@ -22,6 +23,7 @@
 #include "desktop/shell/script_runner.h"
 #include "desktop/shell/start_screen_demo.h"
 #include "desktop/shell/web_view_layer.h"
+#include "desktop/ui/qt_dialog_extension.h"
 #include "desktop/web/qt_web_view_layer.h"
 #include "desktop/web/web_engine_process.h"
 #include "runtime/core/debug_output.h"
@@ -142,6 +144,9 @@ int main(int argc, char** argv) {
     webView = std::make_unique<desk::PlaceholderWebView>();
   }
   window.view().setWebViewLayer(webView.get());
+  // Native dialogs lie over the phone screen, above the web view.
+  desk::QtDialogExtension dialogs(loop, window.view());
+  app::NativeUtil::init(dialogs);
   window.show();
 
   if (args.isSet(screenshotOpt)) {
@@ -159,6 +164,7 @@ int main(int argc, char** argv) {
   rt::setDebugSink({});
   window.view().setWebViewLayer(nullptr);
   stage.setTextHitTester(nullptr);
+  app::NativeUtil::shutdown();
   app::ExternalLogger::shutdown();
   return code;
 }

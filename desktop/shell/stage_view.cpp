@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "desktop/ui/screen_overlay.h"
 #include "runtime/display/text_field.h"
 
 namespace desk {
@@ -114,10 +115,10 @@ void StageView::renderNow() {
 QImage StageView::screenshot() {
   renderNow();
   QImage shot = renderer_.frame().copy();
-  if (webView_ && webView_->shown()) {
-    QPainter p(&shot);
-    p.drawImage(webView_->viewport(), webView_->snapshot());
-  }
+  QPainter p(&shot);
+  if (webView_ && webView_->shown()) p.drawImage(webView_->viewport(), webView_->snapshot());
+  drawScreenOverlays(*this, p, zoom_);  // dialogs and toasts over the screen
+  p.end();
   return shot;
 }
 

@@ -1,7 +1,6 @@
 #include "desktop/ui/screen_overlay.h"
 
 #include <QPainter>
-#include <QPixmap>
 #include <QWidget>
 
 namespace desk {
@@ -18,8 +17,11 @@ void drawScreenOverlays(QWidget& screen, QPainter& painter, double zoom) {
   for (QObject* child : screen.children()) {
     auto* widget = qobject_cast<QWidget*>(child);
     if (widget == nullptr || !widget->isVisible() || !widget->property(kOverlayProperty).toBool()) continue;
-    const QRectF target(QPointF(widget->pos()) / zoom, QSizeF(widget->size()) / zoom);
-    painter.drawPixmap(target.toRect(), widget->grab());
+    // Rendered straight onto the painter (not grabbed), so a dimming layer stays translucent.
+    painter.save();
+    painter.scale(1 / zoom, 1 / zoom);
+    widget->render(&painter, widget->pos(), QRegion(), QWidget::DrawChildren);
+    painter.restore();
   }
 }
 

@@ -71,8 +71,10 @@ TEST_F(QtDialogs, AlertShowsItsTextsAndTheChosenButtonIndexArrivesOnTheLoop) {
   EXPECT_EQ(title->text(), QStringLiteral("確認"));
   EXPECT_EQ(message->text(), QStringLiteral("ポイントを購入しますか"));
   EXPECT_TRUE(message->isVisible());
-  // Screenshots show it: the screen beside the card is dimmed.
-  EXPECT_LT(overlaysOnWhite().pixelColor(2, 2).lightness(), 255);
+  // Screenshots show it: the screen beside the card is dimmed, not covered.
+  const int dimmed = overlaysOnWhite().pixelColor(2, 2).lightness();
+  EXPECT_LT(dimmed, 255);
+  EXPECT_GT(dimmed, 100);
   QPushButton* buy = nullptr;
   for (auto* button : screen_.findChildren<QPushButton*>())
     if (button->text() == QStringLiteral("購入する")) buy = button;
