@@ -229,8 +229,12 @@ void BillingPurchaseController::onSettlementAnswer(rt::http::RequestId id, rt::R
     // A late answer of a request already retried: the retry speaks for it.
   } else if (answer == ANSWER_RETRY) {
     retry();
+  } else if (!result->isSuccess()) {
+    // An error page of the server or a proxy on the way: a failed request like any other.
+    rt::debugOut("settlement request failed: HTTP " + std::to_string(result->status));
+    retry();
   } else {
-    rt::debugOut("settlement answered an unknown text (HTTP " + std::to_string(result->status) + ")");
+    rt::debugOut("settlement answered an unknown text");
     complete(RESULT_ERROR);
   }
 }

@@ -14,9 +14,10 @@
 //
 // Settlement: a JSON POST to <gateway's scheme://host:port>/pelm/_app/AndroidSettlement.do,
 // at most 1 + MAX_COUNT_RETRY_BACKEND requests, each with a one-shot timer of
-// BACKEND_TIMEOUT_SECONDS. The answer, with all white space removed: "OK" completes with
-// "OK"; "NG", a transport error or the time-out sends the next request; "INVALID" (or, from
-// the request under way, any other text, which has no agreed meaning) completes with
+// BACKEND_TIMEOUT_SECONDS. The answer, with all white space removed (whatever the HTTP
+// status): "OK" completes with "OK"; "NG" sends the next request, as do a transport error,
+// the time-out and any other text under an error status (an error page); "INVALID", or
+// any other text under a success status (which has no agreed meaning), completes with
 // "ERROR". A timed-out request may still answer: a late "OK" or "INVALID" completes the
 // purchase, its other answers and errors are ignored. Completing ends the flow (lock
 // released, indicator hidden, the requests still open cancelled), then, once per purchase

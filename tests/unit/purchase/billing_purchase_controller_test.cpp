@@ -151,6 +151,7 @@ TEST_F(PurchaseTest, AnOwnedProductIsRestoredWithoutTheIndicator) {
 struct Step {
   enum Kind { Text, TransportError, Timeout } kind;
   const char* text = "";
+  int status = 200;
 };
 
 struct SettlementCase {
@@ -167,7 +168,7 @@ TEST_P(Settlements, EndWithTheirResultAfterTheirRequests) {
   buyUntilSettlement();
   for (const auto& step : GetParam().steps) {
     switch (step.kind) {
-      case Step::Text: answerLastSettlement(step.text); break;
+      case Step::Text: answerLastSettlement(step.text, step.status); break;
       case Step::TransportError:
         ASSERT_TRUE(http_.answer(settlementRequests().back().id, rt::makeError("connection reset")));
         loop_.runPending();
@@ -214,6 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {{Step::Timeout}, {Step::Timeout}, {Step::Timeout}, {Step::Timeout}},
                        4,
                        "ERROR"},
+        SettlementCase{"refusalUnderAnErrorStatus", {{Step::Text, "INVALID", 403}}, 1, "ERROR"},
+        SettlementCase{"retryUnderAnErrorStatus", {{Step::Text, "NG", 503}, {Step::Text, "OK"}}, 2, "OK"},
+        SettlementCase{"errorPageIsRetried", {{Step::Text, "<html>Bad Gateway</html>", 502}, {Step::Text, "OK"}}, 2, "OK"},
         SettlementCase{"unknownAnswerEndsTheFlow", {{Step::Text, "<html>busy</html>"}}, 1, "ERROR"},
         SettlementCase{"emptyAnswerEndsTheFlow", {{Step::Text, "\r\n"}}, 1, "ERROR"}),
     [](const auto& info) { return std::string(info.param.name); });
