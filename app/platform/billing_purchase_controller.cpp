@@ -1,8 +1,7 @@
 #include "app/platform/billing_purchase_controller.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "app/utils/native_util.h"
 #include "runtime/core/debug_output.h"
@@ -108,9 +107,11 @@ void BillingPurchaseController::onBillingInitialised(rt::Status status) {
 }
 
 void BillingPurchaseController::purchase(std::string_view productId, std::int64_t memberCode) {
-  if (!init_ || isLock_ || !itemDetails_) {
-    rt::debugOut(std::string("purchase ignored: ") +
-                 (!init_ ? "store billing not ready" : isLock_ ? "a purchase is under way" : "no product list"));
+  // A settlement still running after initLock() keeps its purchase under way.
+  if (!init_ || isLock_ || settlement_ || !itemDetails_) {
+    rt::debugOut(std::string("purchase ignored: ") + (!init_                   ? "store billing not ready"
+                                                      : isLock_ || settlement_ ? "a purchase is under way"
+                                                                               : "no product list"));
     return;
   }
   const auto item = itemDetails_->find(productId);
@@ -190,9 +191,8 @@ void BillingPurchaseController::settle() {
   auto request = rt::http::post(receiptUrl_, "application/json", body.dump());
   request.timeoutMs = 0;  // the settlement's own timer decides
   const auto id = std::make_shared<rt::http::RequestId>(0);
-  *id = client_.send(std::move(request), [this, id](rt::Result<rt::http::Response> result) {
-    onSettlementAnswer(*id, std::move(result));
-  });
+  *id = client_.send(std::move(request),
+                     [this, id](rt::Result<rt::http::Response> result) { onSettlementAnswer(*id, std::move(result)); });
   s.current = *id;
   s.open.insert(*id);
   backendTimeout_.reset();

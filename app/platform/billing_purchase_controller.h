@@ -50,7 +50,8 @@ class BillingPurchaseController final : public IPurchaseController {
   static constexpr int MAX_COUNT_RETRY_BACKEND = 3;
   static constexpr int BACKEND_TIMEOUT_SECONDS = 10;
   static constexpr std::string_view MESSAGE_PAYMENT_ERROR =
-      "決済が正常に完了しなかった可能性があります。ポイントが反映されない場合、お手数ですが事務局にお問い合わせください。";
+      "決済が正常に完了しなかった可能性があります。ポイントが反映されない場合、お手数ですが事務局にお問い合わせください"
+      "。";
 
   // Settlement answers, compared after white space is removed.
   static constexpr std::string_view ANSWER_OK = "OK";

@@ -55,11 +55,11 @@ std::shared_ptr<SimplePromise> NativeUtil::showConfirmAlert(std::string_view tit
   auto promise = std::make_shared<SimplePromise>();
   auto* extension = state().extension;
   if (extension == nullptr) return promise;
-  extension->showAlert({std::string(title), std::string(message),
-                        {std::string(BUTTON_LABEL_CANCEL), std::string(buttonText)}},
-                       [promise](int answer) {
-                         if (answer == kConfirmButtonIndex) promise->exec(PROMISE_CONFIRMED);
-                       });
+  extension->showAlert(
+      {std::string(title), std::string(message), {std::string(BUTTON_LABEL_CANCEL), std::string(buttonText)}},
+      [promise](int answer) {
+        if (answer == kConfirmButtonIndex) promise->exec(PROMISE_CONFIRMED);
+      });
   return promise;
 }
 

@@ -1,10 +1,10 @@
 #include "desktop/billing/local_store_billing.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "runtime/core/debug_output.h"
 
@@ -28,7 +28,9 @@ std::int64_t wallClockMs() {
       .count();
 }
 
-std::string dataKey(std::string_view productId) { return std::string(LocalStoreBilling::DATA_KEY_PREFIX) + std::string(productId); }
+std::string dataKey(std::string_view productId) {
+  return std::string(LocalStoreBilling::DATA_KEY_PREFIX) + std::string(productId);
+}
 std::string signatureKey(std::string_view productId) {
   return std::string(LocalStoreBilling::SIGNATURE_KEY_PREFIX) + std::string(productId);
 }
@@ -116,13 +118,9 @@ rt::Result<rt::billing::PurchaseDetails> LocalStoreBilling::makePurchase(const s
   const std::string token = randomHex(32);
   const std::string order = randomHex(10);
   if (token.empty() || order.empty()) return rt::makeError("no random bytes for the purchase token");
-  const nlohmann::ordered_json purchase = {{"orderId", "LUMO." + order},
-                                           {"packageName", PACKAGE_NAME},
-                                           {"productId", productId},
-                                           {"purchaseTime", clock_()},
-                                           {"purchaseState", 0},
-                                           {"purchaseToken", token},
-                                           {"quantity", 1}};
+  const nlohmann::ordered_json purchase = {
+      {"orderId", "LUMO." + order}, {"packageName", PACKAGE_NAME}, {"productId", productId}, {"purchaseTime", clock_()},
+      {"purchaseState", 0},         {"purchaseToken", token},      {"quantity", 1}};
   rt::billing::PurchaseDetails details{productId, purchase.dump(), {}};
   auto signature = keys_->sign(details.purchaseData);
   if (!signature) return signature.error();

@@ -19,7 +19,8 @@ std::shared_ptr<EVP_PKEY> owned(EVP_PKEY* key) { return key ? std::shared_ptr<EV
 
 }  // namespace
 
-rt::Result<StoreSigningKeys> StoreSigningKeys::load(const std::string& privateKeyFile, std::string_view publicKeyBase64) {
+rt::Result<StoreSigningKeys> StoreSigningKeys::load(const std::string& privateKeyFile,
+                                                    std::string_view publicKeyBase64) {
   if (publicKeyBase64.empty()) return rt::makeError("no store public key is set");
   if (publicKeyBase64.size() > kMaxPublicKeyText) return rt::makeError("store public key too long");
   auto der = rt::text::base64Decode(publicKeyBase64);

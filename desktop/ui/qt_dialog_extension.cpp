@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <functional>
 #include <string>
 #include <utility>
@@ -148,7 +147,8 @@ void QtDialogExtension::showAlert(rt::ui::Alert alert, rt::ui::AlertClosed close
 
 std::unique_ptr<rt::ui::ActivityIndicator> QtDialogExtension::showActivityIndicator(bool cancelable) {
   auto* overlay = new Overlay(screen_);
-  QWidget* frame = card(*overlay, QStringLiteral("QWidget#card { background: rgba(20, 20, 20, 220); border-radius: 8px; }"));
+  QWidget* frame =
+      card(*overlay, QStringLiteral("QWidget#card { background: rgba(20, 20, 20, 220); border-radius: 8px; }"));
   auto* column = new QVBoxLayout(frame);
   auto* spinner = new QProgressBar(frame);
   spinner->setObjectName(QStringLiteral("busy"));
@@ -175,7 +175,8 @@ void QtDialogExtension::toast(std::string_view text) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
-  label->setStyleSheet(QStringLiteral("background: rgba(30, 30, 30, 220); color: white; border-radius: 12px; padding: 8px;"));
+  label->setStyleSheet(
+      QStringLiteral("background: rgba(30, 30, 30, 220); color: white; border-radius: 12px; padding: 8px;"));
   label->setMaximumWidth(std::max(120, screen_.width() * 4 / 5));
   label->adjustSize();
   label->move((screen_.width() - label->width()) / 2, screen_.height() * 4 / 5 - label->height());

@@ -31,7 +31,8 @@ inline TestStoreKey makeTestStoreKey(const std::string& privateKeyFile) {
   unsigned char* der = nullptr;
   const int size = i2d_PUBKEY(key.get(), &der);
   if (size <= 0) return {privateKeyFile, {}};
-  std::string publicKey = rt::text::base64Encode(std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(size)));
+  std::string publicKey =
+      rt::text::base64Encode(std::string_view(reinterpret_cast<char*>(der), static_cast<std::size_t>(size)));
   OPENSSL_free(der);
   return {privateKeyFile, std::move(publicKey)};
 }

@@ -56,8 +56,8 @@ class ServicePurchase : public service_e2e::ServiceTest {
     settings_.webHost = service_->web();
     settings_.gatewayUrl = service_->web() + "/pelm/gateway";
     settings_.storePublicKey = key_.publicKeyBase64;
-    billing_ = std::make_unique<desk::LocalStoreBilling>(loop_, rt::store::StoreFolder(dir_.path()),
-                                                         key_.privateKeyFile);
+    billing_ =
+        std::make_unique<desk::LocalStoreBilling>(loop_, rt::store::StoreFolder(dir_.path()), key_.privateKeyFile);
   }
   void TearDown() override {
     controller_.reset();
@@ -67,7 +67,8 @@ class ServicePurchase : public service_e2e::ServiceTest {
 
   void startController(rt::billing::BillingService& billing) {
     controller_ = std::make_unique<BillingPurchaseController>(loop_, *http_, billing, settings_);
-    controller_->setCallback([this](std::string_view result, const app::PurchaseItem&) { results_.emplace_back(result); });
+    controller_->setCallback(
+        [this](std::string_view result, const app::PurchaseItem&) { results_.emplace_back(result); });
     spinUntil([&] { return controller_->getItemDetail(kProduct).has_value(); });
   }
   // Buys the product and waits for the callback; the result, or "" without one.

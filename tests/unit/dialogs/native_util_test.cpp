@@ -59,7 +59,7 @@ TEST_P(ConfirmAnswers, OnlyTheOptionButtonRunsTheConfirmedHandlerOnce) {
   EXPECT_TRUE(extension_.answer(0, GetParam().answer));
   loop_.runPending();
   EXPECT_EQ(confirmed, GetParam().confirmedRuns);
-  EXPECT_EQ(cancelled, 0);  // no dialog reports a refusal
+  EXPECT_EQ(cancelled, 0);                       // no dialog reports a refusal
   promise->exec(NativeUtil::PROMISE_CONFIRMED);  // the handler ran (or stays) at most once
   EXPECT_EQ(confirmed, 1);
 }

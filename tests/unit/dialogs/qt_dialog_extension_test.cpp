@@ -1,14 +1,13 @@
 #include "desktop/ui/qt_dialog_extension.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-
-#include <gtest/gtest.h>
-
 #include <optional>
 
 #include "desktop/runtime/qt_event_loop.h"

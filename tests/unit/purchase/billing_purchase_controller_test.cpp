@@ -1,9 +1,9 @@
 #include "app/platform/billing_purchase_controller.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -168,12 +168,16 @@ TEST_P(Settlements, EndWithTheirResultAfterTheirRequests) {
   buyUntilSettlement();
   for (const auto& step : GetParam().steps) {
     switch (step.kind) {
-      case Step::Text: answerLastSettlement(step.text, step.status); break;
+      case Step::Text:
+        answerLastSettlement(step.text, step.status);
+        break;
       case Step::TransportError:
         ASSERT_TRUE(http_.answer(settlementRequests().back().id, rt::makeError("connection reset")));
         loop_.runPending();
         break;
-      case Step::Timeout: loop_.advance(kTimeoutMs); break;
+      case Step::Timeout:
+        loop_.advance(kTimeoutMs);
+        break;
     }
   }
   loop_.advance(10 * kTimeoutMs);  // nothing more is sent once it has ended
@@ -211,13 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
                        {{Step::TransportError}, {Step::Timeout}, {Step::Text, "NG"}, {Step::Text, "OK"}},
                        4,
                        "OK"},
-        SettlementCase{"fourTimeOuts",
-                       {{Step::Timeout}, {Step::Timeout}, {Step::Timeout}, {Step::Timeout}},
-                       4,
-                       "ERROR"},
+        SettlementCase{
+            "fourTimeOuts", {{Step::Timeout}, {Step::Timeout}, {Step::Timeout}, {Step::Timeout}}, 4, "ERROR"},
         SettlementCase{"refusalUnderAnErrorStatus", {{Step::Text, "INVALID", 403}}, 1, "ERROR"},
         SettlementCase{"retryUnderAnErrorStatus", {{Step::Text, "NG", 503}, {Step::Text, "OK"}}, 2, "OK"},
-        SettlementCase{"errorPageIsRetried", {{Step::Text, "<html>Bad Gateway</html>", 502}, {Step::Text, "OK"}}, 2, "OK"},
+        SettlementCase{
+            "errorPageIsRetried", {{Step::Text, "<html>Bad Gateway</html>", 502}, {Step::Text, "OK"}}, 2, "OK"},
         SettlementCase{"unknownAnswerEndsTheFlow", {{Step::Text, "<html>busy</html>"}}, 1, "ERROR"},
         SettlementCase{"emptyAnswerEndsTheFlow", {{Step::Text, "\r\n"}}, 1, "ERROR"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -376,6 +379,17 @@ TEST_F(PurchaseTest, InitLockReleasesTheLock) {
   controller_->initLock();
   controller_->purchase(kOtherProduct, 2001);
   EXPECT_EQ(billing_.bought, (std::vector<std::string>{kProduct, kOtherProduct}));
+}
+
+TEST_F(PurchaseTest, ASettlementUnderWayKeepsItsPurchaseAfterInitLock) {
+  start();
+  buyUntilSettlement();
+  controller_->initLock();
+  controller_->purchase(kOtherProduct, 2001);
+  EXPECT_EQ(billing_.bought, std::vector<std::string>{kProduct});
+  answerLastSettlement("OK");
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0].item.id, kProduct);
 }
 
 TEST_F(PurchaseTest, DestructionCancelsTheSettlementUnderWay) {

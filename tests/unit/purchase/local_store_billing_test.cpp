@@ -1,8 +1,8 @@
 #include "desktop/billing/local_store_billing.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +24,12 @@ struct Recorder {
   std::vector<std::string> log;
 
   rt::billing::BillingEvents events() {
-    auto product = [this](std::string what) { return [this, what](const std::string& id) { log.push_back(what + " " + id); }; };
-    auto failure = [this](std::string what) { return [this, what](const rt::Error&) { log.push_back(what + " failed"); }; };
+    auto product = [this](std::string what) {
+      return [this, what](const std::string& id) { log.push_back(what + " " + id); };
+    };
+    auto failure = [this](std::string what) {
+      return [this, what](const rt::Error&) { log.push_back(what + " failed"); };
+    };
     return {.purchaseSucceeded = product("purchased"),
             .alreadyOwned = product("owned"),
             .purchaseFailed = failure("purchase"),
@@ -154,8 +158,8 @@ class InitialiseRefuses : public LocalStore, public ::testing::WithParamInterfac
 
 TEST_P(InitialiseRefuses, AndPurchasesFailAfterwards) {
   const auto& c = GetParam();
-  const std::string file = c.missingFile ? (data_.path() / "absent.key").string()
-                                         : (c.otherPrivateKey ? otherKey_ : key_).privateKeyFile;
+  const std::string file =
+      c.missingFile ? (data_.path() / "absent.key").string() : (c.otherPrivateKey ? otherKey_ : key_).privateKeyFile;
   LocalStoreBilling billing(loop_, rt::store::StoreFolder(data_.path()), file);
   std::optional<rt::Status> ready;
   billing.initialise(c.publicKey ? c.publicKey : key_.publicKeyBase64, [&](rt::Status s) { ready = std::move(s); });

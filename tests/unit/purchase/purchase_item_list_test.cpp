@@ -16,15 +16,14 @@ TEST_P(TrailingCommas, AreRemovedOnlyBeforeAClosingBracket) {
   EXPECT_EQ(app::withoutTrailingCommas(GetParam().input), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TrailingCommas,
-    ::testing::Values(CommaCase{"beforeBrace", R"({"a":1,})", R"({"a":1})"},
-                      CommaCase{"beforeBracket", "[1,2,]", "[1,2]"},
-                      CommaCase{"acrossWhiteSpace", "[1, \r\n\t ]", "[1 \r\n\t ]"},
-                      CommaCase{"betweenMembersKept", R"({"a":1, "b":2})", R"({"a":1, "b":2})"},
-                      CommaCase{"beforeOtherTextKept", "[1, x]", "[1, x]"},
-                      CommaCase{"atTheEndKept", "[1],", "[1],"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TrailingCommas,
+                         ::testing::Values(CommaCase{"beforeBrace", R"({"a":1,})", R"({"a":1})"},
+                                           CommaCase{"beforeBracket", "[1,2,]", "[1,2]"},
+                                           CommaCase{"acrossWhiteSpace", "[1, \r\n\t ]", "[1 \r\n\t ]"},
+                                           CommaCase{"betweenMembersKept", R"({"a":1, "b":2})", R"({"a":1, "b":2})"},
+                                           CommaCase{"beforeOtherTextKept", "[1, x]", "[1, x]"},
+                                           CommaCase{"atTheEndKept", "[1],", "[1],"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PurchaseItemList, ReadsTheAndroidArrayWithTrailingCommas) {
   const auto table = app::parsePurchaseItemList(R"({
