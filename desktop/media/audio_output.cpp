@@ -41,3 +41,9 @@ void AudioOutput::play(const std::vector<std::int16_t>& samples, double volume) 
 }
 
 }  // namespace desk::media
+
+namespace desk::media {
+
+std::int64_t AudioOutput::playedMicroseconds() const { return sink_->processedUSecs(); }
+
+}  // namespace desk::media

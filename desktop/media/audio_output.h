@@ -20,6 +20,8 @@ class AudioOutput {
   // Plays the samples at `volume` (0-1); what does not fit the device's buffer is dropped,
   // so a slow device never holds up the loop.
   void play(const std::vector<std::int16_t>& samples, double volume);
+  // How much sound the device has played so far.
+  std::int64_t playedMicroseconds() const;
 
  private:
   AudioOutput() = default;

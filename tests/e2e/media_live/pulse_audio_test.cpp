@@ -1,0 +1,117 @@
+// Real sound devices: a private PulseAudio server (its own socket, a sine source and a null
+// sink, ended by its pid) gives the desktop a microphone and a speaker to use.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "desktop/media/audio_output.h"
+#include "desktop/media/desktop_media_devices.h"
+#include "desktop/media/speex_codec.h"
+#include "desktop/runtime/qt_event_loop.h"
+#include "runtime/media/speex_tag.h"
+#include "tests/e2e/service_support/service_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int limitMs = 5000) {
+  QDeadlineTimer deadline(limitMs);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class PulseAudio : public ::testing::Test {
+ protected:
+  // One server for the suite: Qt's audio backend keeps the first server it reaches.
+  static void SetUpTestSuite() {
+    service_e2e::qtApp();
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) return;
+    folder_ = new testing_support::TempFolder();
+    const QString dir = QString::fromStdString(folder_->path().string());
+    const QString socket = dir + "/pulse.sock";
+    server_ = new QProcess();
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_RUNTIME_PATH", dir);
+    env.insert("HOME", dir);
+    server_->setProcessEnvironment(env);
+    server_->setProcessChannelMode(QProcess::MergedChannels);
+    server_->start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-L",
+                                  "module-null-sink sink_name=speaker", "-L",
+                                  "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
+                                  "module-sine-source source_name=microphone frequency=440"});
+    if (!server_->waitForStarted(5000) || !waitUntil([&] { return QFile::exists(socket); })) return;
+    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+    running_ = true;
+  }
+  static void TearDownTestSuite() {
+    if (server_) {
+      server_->terminate();  // our own child, by its pid
+      if (!server_->waitForFinished(5000)) server_->kill();
+      server_->waitForFinished(2000);
+    }
+    delete server_;
+    delete folder_;
+    server_ = nullptr;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    if (!running_) GTEST_SKIP() << "no PulseAudio server could be started";
+  }
+
+  static inline testing_support::TempFolder* folder_ = nullptr;
+  static inline QProcess* server_ = nullptr;
+  static inline bool running_ = false;
+  desk::QtEventLoop loop_;
+};
+
+TEST_F(PulseAudio, TheRealMicrophoneIsUsedAndItsSoundReachesTheStreamAsSpeex) {
+  desk::media::DesktopMediaDevices devices(loop_);
+  auto* microphone = devices.defaultMicrophone();
+  ASSERT_NE(microphone, nullptr);
+  EXPECT_NE(microphone->name(), "Synthetic tone");
+  microphone->setSilenceLevel(0);
+  std::vector<std::string> frames;
+  microphone->startCapture([&](const rt::rtmp::FlvTag& tag) {
+    auto frame = rt::media::parseSpeexTag(tag.payload);
+    ASSERT_TRUE(frame);
+    frames.emplace_back(*frame);
+  });
+  ASSERT_TRUE(waitUntil([&] { return frames.size() >= 25; })) << frames.size() << " frames";
+  EXPECT_GT(microphone->activityLevel(), 1);
+  microphone->stopCapture();
+  EXPECT_EQ(microphone->activityLevel(), -1);
+
+  // The sine source comes back out of Speex as sound, not silence.
+  auto decoder = desk::media::SpeexDecoder::open();
+  ASSERT_TRUE(decoder);
+  double energy = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 10; i < frames.size(); ++i) {
+    auto samples = (*decoder)->decode(frames[i]);
+    ASSERT_TRUE(samples);
+    for (auto s : *samples) energy += double(s) * s, ++count;
+  }
+  ASSERT_GT(count, 0u);
+  EXPECT_GT(std::sqrt(energy / static_cast<double>(count)), 300);
+}
+
+TEST_F(PulseAudio, TheSpeakerPlaysWhatIsWritten) {
+  auto output = desk::media::AudioOutput::openDefault();
+  ASSERT_TRUE(output);
+  std::vector<std::int16_t> tone(rt::media::kSpeexFrameSamples);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>(8000 * std::sin(i * 0.17));
+  for (int i = 0; i < 10; ++i) output->play(tone, 0.5);
+  EXPECT_TRUE(waitUntil([&] { return output->playedMicroseconds() > 0; }));
+}
+
+}  // namespace
