@@ -110,6 +110,32 @@ TEST_F(ServicePurchase, BuyingCreditsTheProductsPointsAndWorksAgainAfterConsume)
   EXPECT_EQ(dialogs_.indicatorsOnScreen(), 0);
 }
 
+TEST_F(ServicePurchase, APurchaseLeftUnconsumedByACrashIsSettledByTheNextBuy) {
+  {
+    // The store took the money, then the app ended before it consumed the product.
+    desk::LocalStoreBilling crashed(loop_, rt::store::StoreFolder(dir_.path()), key_.privateKeyFile);
+    std::optional<rt::Status> ready;
+    bool bought = false;
+    crashed.initialise(key_.publicKeyBase64, [&](rt::Status s) { ready = std::move(s); });
+    rt::billing::BillingEvents events;
+    events.purchaseSucceeded = [&](const std::string&) { bought = true; };
+    crashed.setEvents(std::move(events));
+    spinUntil([&] { return ready.has_value(); });
+    crashed.buyOneTimeProduct(kProduct);
+    spinUntil([&] { return bought; });
+    ASSERT_TRUE(bought);
+  }
+  startController(*billing_);
+  const auto before = points();
+  ASSERT_TRUE(before);
+
+  EXPECT_EQ(buy(), "OK");
+  EXPECT_EQ(points(), *before + 356);
+  EXPECT_TRUE(dialogs_.indicators().empty()) << "an owned product goes straight to restore";
+  EXPECT_EQ(buy(), "OK");  // consumed now: a fresh purchase
+  EXPECT_EQ(points(), *before + 2 * 356);
+}
+
 TEST_F(ServicePurchase, ATamperedSignatureIsRefusedWithThePaymentErrorAlert) {
   TamperingBilling tampering(*billing_);
   startController(tampering);
