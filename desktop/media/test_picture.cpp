@@ -52,7 +52,7 @@ Image drawTestPicture(int width, int height, std::int64_t elapsedMs, std::uint32
   fill(image, 0, 0, block, block, markerColour);
 
   const std::int64_t tenths = ms / 100;
-  const std::string clock = std::to_string(tenths / 6000 % 100 / 10) + std::to_string(tenths / 600 % 10) +
+  const std::string clock = std::to_string(tenths / 6000 % 6) + std::to_string(tenths / 600 % 10) +
                             std::to_string(tenths / 100 % 6) + std::to_string(tenths / 10 % 10) +
                             std::to_string(tenths % 10);
   const int stripHeight = image.height - barsBottom;

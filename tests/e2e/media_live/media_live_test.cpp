@@ -97,7 +97,9 @@ TEST_F(MediaLive, MemberSeesThePerformersPictureAndHearsHerTone) {
   });
   ASSERT_GE(status["status"].asInt(), 1) << "the performer never became visible";
 
-  desk::media::FfmpegStreamPlayer player(loop_, nullptr);  // no sound card here: decoded, not played
+  // No sound card here: the sound is decoded, not played.
+  auto shared = std::make_shared<desk::media::FfmpegStreamPlayer>(loop_, nullptr);
+  auto& player = *shared;
   int newFrames = 0;
   player.setFrameListener([&] { ++newFrames; });
   bool registered = false;
@@ -141,6 +143,15 @@ TEST_F(MediaLive, MemberSeesThePerformersPictureAndHearsHerTone) {
   const auto later = player.currentFrame();
   ASSERT_NE(later, first);
   EXPECT_GT(changedPixels(*first, *later, 0, 330, 640, 470), 100);
+
+  // Shown in the picture as the member's screen shows it.
+  auto picture = rt::display::VideoSurface::create("performer", 810, 608);
+  picture->attach(shared);
+  const std::size_t attached = player.counts().videoFrames;
+  spinUntil([&] { return player.counts().videoFrames > attached; });
+  ASSERT_TRUE(picture->currentFrame());
+  EXPECT_EQ(picture->currentFrame(), player.currentFrame());
+  stream_->setMediaSink(nullptr);
 }
 
 }  // namespace
