@@ -108,6 +108,41 @@ TEST(CodecRoundTrip, SyntheticPictureSurvivesH264) {
   EXPECT_EQ(last->pixel(0, 0) >> 24, 0xffu);  // opaque
 }
 
+struct CaptureCase {
+  const char* name;
+  desk::media::VideoEncoderSettings settings;
+};
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
+
+class EveryCaptureSetting : public ::testing::TestWithParam<CaptureCase> {};
+
+// The sizes and qualities the app's Parts ask for, the portrait own view and a bandwidth-led
+// setting included, each come back at their size.
+TEST_P(EveryCaptureSetting, EncodesAndDecodesAtItsSize) {
+  const auto& s = GetParam().settings;
+  auto encoder = desk::media::H264Encoder::open(s);
+  ASSERT_TRUE(encoder) << encoder.error().describe();
+  auto tags = (*encoder)->encode(desk::media::drawTestPicture(s.width, s.height, 0, 0xffffffff), 0);
+  ASSERT_TRUE(tags) << tags.error().describe();
+  ASSERT_EQ(tags->size(), 2u);  // the header and the first key frame
+  auto decoder = desk::media::H264Decoder::open();
+  auto config = rt::media::parseAvcConfig(rt::media::parseAvcVideoTag((*tags)[0].payload)->data);
+  ASSERT_TRUE(config);
+  (*decoder)->configure(*config);
+  auto frame = rt::media::parseAvcVideoTag((*tags)[1].payload);
+  auto picture = (*decoder)->decode(*rt::media::splitNalUnits(frame->data, config->nalLengthSize), frame->keyFrame);
+  ASSERT_TRUE(picture && *picture);
+  EXPECT_EQ((*picture)->width, s.width);
+  EXPECT_EQ((*picture)->height, s.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryCaptureSetting,
+                         ::testing::Values(CaptureCase{"Low", {320, 240, 8, 75, 0}}, CaptureCase{"Mid", {320, 240, 8, 95, 0}},
+                                           CaptureCase{"Gt", {640, 480, 8, 90, 0}},
+                                           CaptureCase{"OwnViewPortrait", {240, 320, 8, 65, 0}},
+                                           CaptureCase{"BandwidthLed", {320, 240, 15, 0, 16384}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CodecRoundTrip, DecoderRefusesFramesBeforeTheSequenceHeader) {
   auto decoder = desk::media::H264Decoder::open();
   ASSERT_TRUE(decoder);
