@@ -166,8 +166,9 @@ void BillingPurchaseController::onConsumeSucceeded(const std::string& productId)
     onStoreFailure("purchase details", rt::makeError("the store has no details of " + item_));
     return;
   }
-  settlement_.emplace();
-  settlement_->details = std::move(*details);
+  Settlement settlement;
+  settlement.details = std::move(*details);
+  settlement_ = std::move(settlement);
   settle();
 }
 
