@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "app/platform/deployment_settings.h"
 #include "app/resource/service_paths.h"
 #include "app/utils/external_logger.h"
 #include "runtime/text/form_coding.h"
@@ -114,11 +115,7 @@ std::vector<StampPlacement> categoryStamps(std::string_view key, int count) {
 }
 
 std::string StampCatalogueLoader::definitionAddress(std::string_view gatewayUrl) {
-  // The origin: scheme, "://" and the authority, without the gateway's path.
-  const auto scheme = gatewayUrl.find("://");
-  const auto authorityAt = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const auto pathAt = gatewayUrl.find_first_of("/?#", authorityAt);
-  return std::string(gatewayUrl.substr(0, pathAt)) + std::string(ServicePaths::STAMP_DEFINITION);
+  return originOf(gatewayUrl) + std::string(ServicePaths::STAMP_DEFINITION);
 }
 
 StampCatalogueLoader::StampCatalogueLoader(rt::http::Client& http, std::string_view gatewayUrl, UnitRandom random)

@@ -4,13 +4,6 @@
 
 namespace app::performer {
 
-std::string originOf(std::string_view url) {
-  const auto scheme = url.find("://");
-  const auto authorityStart = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const auto pathStart = url.find_first_of("/?#", authorityStart);
-  return std::string(url.substr(0, pathStart));
-}
-
 std::string siteUrl(std::string_view host, std::string_view path, const rt::text::FormFields& query) {
   while (!host.empty() && host.back() == '/') host.remove_suffix(1);
   std::string url = std::string(host) + std::string(path);

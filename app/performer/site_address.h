@@ -10,9 +10,6 @@
 
 namespace app::performer {
 
-// "scheme://authority" of an address ("https://h:1/pelm/gateway" -> "https://h:1").
-std::string originOf(std::string_view url);
-
 // host (trailing "/" dropped) + path, then "?" + the encoded query when it has fields.
 std::string siteUrl(std::string_view host, std::string_view path, const rt::text::FormFields& query = {});
 

@@ -56,7 +56,7 @@ rt::http::Request stampClearRequest(const DeploymentSettings& settings, std::int
 }
 
 rt::http::Request stampBonusRequest(const DeploymentSettings& settings, std::int64_t performerCode, std::int64_t d) {
-  return rt::http::get(siteUrl(originOf(settings.gatewayUrl), STAMP_BONUS_PATH,
+  return rt::http::get(siteUrl(settings.gatewayHost(), STAMP_BONUS_PATH,
                                {{"point", std::to_string(STAMP_BONUS_POINTS)},
                                 {"key", settings.stampBonusKey},
                                 {"performerCode", std::to_string(performerCode)},

@@ -9,7 +9,7 @@ namespace app::performer {
 
 rt::http::Request startConfigChangeRequest(const DeploymentSettings& settings, std::string_view id,
                                            std::string_view password, bool waiting, std::int64_t d) {
-  return rt::http::get(siteUrl(originOf(settings.gatewayUrl), START_CONFIG_CHANGE_PATH,
+  return rt::http::get(siteUrl(settings.gatewayHost(), START_CONFIG_CHANGE_PATH,
                                {{"id", std::string(id)},
                                 {"pass", std::string(password)},
                                 {"useDvr", "1"},

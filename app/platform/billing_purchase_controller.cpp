@@ -14,13 +14,6 @@ std::string withoutTrailingSlash(std::string host) {
   return host;
 }
 
-// "scheme://host[:port]" of an address.
-std::string originOf(const std::string& url) {
-  const auto scheme = url.find("://");
-  if (scheme == std::string::npos) return withoutTrailingSlash(url);
-  return url.substr(0, url.find('/', scheme + 3));
-}
-
 std::string withoutWhiteSpace(std::string_view text) {
   std::string out;
   for (char c : text)
@@ -36,7 +29,7 @@ BillingPurchaseController::BillingPurchaseController(rt::EventLoop& loop, rt::ht
     : client_(client),
       billing_(billing),
       itemDetailsUrl_(withoutTrailingSlash(settings.webHost) + std::string(URL_ITEM_DETAILS)),
-      receiptUrl_(originOf(settings.gatewayUrl) + std::string(RECEIPT_PATH)),
+      receiptUrl_(settings.gatewayHost() + std::string(RECEIPT_PATH)),
       backendTimeout_(loop, BACKEND_TIMEOUT_SECONDS * 1000, 1),
       self_(std::make_shared<BillingPurchaseController*>(this)) {
   backendTimeout_.onTick = [this] { onSettlementTimeout(); };

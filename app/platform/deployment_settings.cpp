@@ -83,6 +83,15 @@ class Reader {
 
 }  // namespace
 
+std::string originOf(std::string_view url) {
+  const auto scheme = url.find("://");
+  const auto authorityStart = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const auto pathStart = url.find_first_of("/?#", authorityStart);
+  return std::string(url.substr(0, pathStart));
+}
+
+std::string DeploymentSettings::gatewayHost() const { return originOf(gatewayUrl); }
+
 DeploymentSettings defaultDeploymentSettings() {
   DeploymentSettings settings;
   if (const std::string certs = environment("LUMO_CERTS"); !certs.empty()) {

@@ -40,11 +40,18 @@ struct DeploymentSettings {
   std::string dataDir;
 
   const std::string& diamondHostOrWebHost() const { return diamondHost.empty() ? webHost : diamondHost; }
+  // The application server: the gateway's host, where the fixed endpoints beside the
+  // gateway (settlement, stamp catalogue, start-of-work notice, stamp bonus) live.
+  std::string gatewayHost() const;
 };
 
+// "scheme://authority" of an address, without its path, query or fragment
+// ("https://h:1/pelm/gateway" -> "https://h:1").
+std::string originOf(std::string_view url);
+
 // The defaults, with the paths taken from the environment: trustFile is
-// $LUMO_CERTS/ca.pem and storeSigningKeyFile $LUMO_CERTS/store.key when LUMO_CERTS is set; dataDir is $XDG_DATA_HOME/lumo-chat or
-// $HOME/.local/share/lumo-chat.
+// $LUMO_CERTS/ca.pem and storeSigningKeyFile $LUMO_CERTS/store.key when LUMO_CERTS is
+// set; dataDir is $XDG_DATA_HOME/lumo-chat or $HOME/.local/share/lumo-chat.
 DeploymentSettings defaultDeploymentSettings();
 
 // The settings of a JSON text, each missing key taken from `base`.

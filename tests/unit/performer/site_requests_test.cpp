@@ -30,12 +30,6 @@ rt::http::Response answer(int status, std::string body) {
   return r;
 }
 
-TEST(SiteAddress, OriginIsSchemeAndAuthority) {
-  EXPECT_EQ(originOf("https://gw.test:9443/pelm/gateway"), "https://gw.test:9443");
-  EXPECT_EQ(originOf("https://gw.test?x=1"), "https://gw.test");
-  EXPECT_EQ(originOf("https://gw.test"), "https://gw.test");
-}
-
 TEST(SiteAddress, CacheBreakerStaysBelowItsBound) {
   for (int i = 0; i < 2000; ++i) {
     const auto d = cacheBreaker(1000);

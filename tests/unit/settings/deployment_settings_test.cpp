@@ -204,4 +204,15 @@ TEST(PlatformRecords, KeepTheirFields) {
   EXPECT_NE(item, app::PurchaseItem("jp.example.point500", 490, 501));
 }
 
+TEST(DeploymentSettingsTest, GatewayHostIsTheGatewaysSchemeAndAuthority) {
+  app::DeploymentSettings settings;
+  for (const auto& [gateway, host] : std::vector<std::pair<std::string, std::string>>{
+           {"https://gw.test:9443/pelm/gateway", "https://gw.test:9443"},
+           {"https://gw.test?x=1", "https://gw.test"},
+           {"https://gw.test", "https://gw.test"}}) {
+    settings.gatewayUrl = gateway;
+    EXPECT_EQ(settings.gatewayHost(), host) << gateway;
+  }
+}
+
 }  // namespace
