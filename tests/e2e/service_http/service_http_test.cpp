@@ -4,6 +4,7 @@
 
 #include "app/gateway_operations.h"
 #include "app/remoting_service.h"
+#include "app/utils/external_logger.h"
 #include "runtime/text/form_coding.h"
 #include "runtime/text/json.h"
 #include "runtime/text/xml.h"
@@ -12,6 +13,24 @@
 namespace {
 
 class ServiceHttp : public service_e2e::ServiceTest {};
+
+// Passes requests on and keeps the status of every answer, so a test sees when the
+// logger's batch has been taken.
+class AnswerRecorder final : public rt::http::Client {
+ public:
+  explicit AnswerRecorder(rt::http::Client& next) : next_(next) {}
+  rt::http::RequestId send(rt::http::Request request, rt::http::Completion done) override {
+    return next_.send(std::move(request), [this, done = std::move(done)](rt::Result<rt::http::Response> r) {
+      statuses.push_back(r ? r->status : -1);
+      done(std::move(r));
+    });
+  }
+  void cancel(rt::http::RequestId id) override { next_.cancel(id); }
+  std::vector<int> statuses;
+
+ private:
+  rt::http::Client& next_;
+};
 
 TEST_F(ServiceHttp, DocumentsParseAsTheAppReadsThem) {
   // The update document names the URL set the app loads next.
@@ -134,6 +153,23 @@ TEST_F(ServiceHttp, OversizedRequestIsRefusedWithAnAnswer) {
   EXPECT_EQ(big->status, 413);
   // The service still answers afterwards.
   EXPECT_FALSE(body(service_->web() + "/apk/updateQuon.xml").empty());
+}
+
+TEST_F(ServiceHttp, RemoteLogBatchReachesTheLogInput) {
+  AnswerRecorder http(*http_);
+  app::DeploymentSettings settings;
+  settings.logHost = service_->web();
+  app::ExternalLogger::configure(loop_, http, settings, "jp.lumo.e2e");
+  app::ExternalLogger::error("page", "https://h/login?id=m1&pass=secret");
+  app::ExternalLogger::error("second line\nwith a break");
+  app::ExternalLogger::warn("not collected with the default filter");
+  spinUntil([&] { return !http.statuses.empty(); });
+  app::ExternalLogger::shutdown();
+  ASSERT_EQ(http.statuses, std::vector<int>{200}) << "one batch, taken by the service";
+
+  auto state = stoppedState();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->logLineCount("jp.lumo.e2e"), 2) << "each error line stored as one line";
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 #include "desktop/render/qt_jpeg_encoder.h"
 #include "runtime/core/debug_output.h"
 #include "runtime/core/virtual_loop.h"
-#include "service/state/service_state.h"
 #include "tests/e2e/service_support/service_fixture.h"
 
 namespace {
@@ -48,14 +47,6 @@ class ServicePerformer : public service_e2e::ServiceTest {
   }
 
   bool debugHas(const std::string& line) const { return std::find(debug_.begin(), debug_.end(), line) != debug_.end(); }
-
-  // Reads the service's state file once the service has stopped.
-  std::unique_ptr<svc::ServiceState> stoppedState() {
-    EXPECT_EQ(service_->stop(), 0);
-    auto state = svc::ServiceState::open(dir_.path().string() + "/state/service.sqlite", svc::PasswordHasher());
-    EXPECT_TRUE(state) << (state ? "" : state.error().describe());
-    return state ? std::move(*state) : nullptr;
-  }
 
   rt::Result<StampCardState> stampCard() {
     auto answer = fetch(stampStateRequest(settings_, kCode, cacheBreaker(STAMP_D_BOUND)));

@@ -17,6 +17,7 @@
 
 #include "desktop/runtime/qt_event_loop.h"
 #include "desktop/runtime/qt_http_client.h"
+#include "service/state/service_state.h"
 #include "tests/e2e/service_support/service_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -58,6 +59,14 @@ class ServiceTest : public ::testing::Test {
     if (!r) return {};
     EXPECT_EQ(r->status, 200) << url;
     return r->body;
+  }
+
+  // Stops the service and opens the state it left behind.
+  std::unique_ptr<svc::ServiceState> stoppedState() {
+    EXPECT_EQ(service_->stop(), 0);
+    auto state = svc::ServiceState::open(dir_.path().string() + "/state/service.sqlite", svc::PasswordHasher());
+    EXPECT_TRUE(state) << (state ? "" : state.error().describe());
+    return state ? std::move(*state) : nullptr;
   }
 
   testing_support::TempFolder dir_;
