@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
   desk::QtEventLoop loop;
   svc::RoomSettings roomSettings;
   roomSettings.idleUploadBase = web + "/performer/idle";
+  roomSettings.idleUploadIntervalSeconds = settings.idleUploadIntervalSeconds;
   roomSettings.chargeIntervalMs = settings.chargeIntervalSeconds * 1000LL;
   svc::RoomApplication rooms(loop, **state, roomSettings, log, [] { return QDateTime::currentSecsSinceEpoch(); });
   rt::rtmp::MediaServer mediaServer(loop, rooms);

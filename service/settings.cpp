@@ -49,7 +49,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
       "bindAddress", "httpsPort", "rtmpsPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
       "siteDir", "seedFile", "lowPasswordCost", "appVersion", "appVersionIos", "urlSetVersion", "urlSetVersionIos",
       "performerUrlType", "logCustomerToken", "stampBonusKey", "storePublicKey", "adminToken", "diamondMinGapSeconds", "chargeIntervalSeconds",
-      "maxConnections", "idleTimeoutSeconds"};
+      "maxConnections", "idleTimeoutSeconds", "idleUploadIntervalSeconds"};
   for (const auto& [key, value] : doc.items())
     if (!known.count(key)) return rt::makeError("unknown settings key \"" + key + "\"");
 
@@ -81,6 +81,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
     take("chargeIntervalSeconds", s.chargeIntervalSeconds);
     take("maxConnections", s.maxConnections);
     take("idleTimeoutSeconds", s.idleTimeoutSeconds);
+    take("idleUploadIntervalSeconds", s.idleUploadIntervalSeconds);
   } catch (const json::exception& e) {
     return rt::makeError(std::string("settings: wrong value type: ") + e.what());
   }
@@ -93,7 +94,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
     return rt::makeError("settings: stampBonusKey must be 16 lowercase letters, digits or underscores");
   if (!s.adminToken.empty() && s.adminToken.size() < 16)
     return rt::makeError("settings: adminToken must be at least 16 characters");
-  if (s.maxConnections < 1 || s.idleTimeoutSeconds < 1 || s.diamondMinGapSeconds < 0 || s.chargeIntervalSeconds < 1)
+  if (s.maxConnections < 1 || s.idleTimeoutSeconds < 1 || s.idleUploadIntervalSeconds < 1 || s.diamondMinGapSeconds < 0 || s.chargeIntervalSeconds < 1)
     return rt::makeError("settings: limits must be positive");
   return s;
 }

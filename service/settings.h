@@ -41,6 +41,7 @@ struct Settings {
   int chargeIntervalSeconds = 60;  // a room's charging period; shorter only for tests
   int maxConnections = 256;
   int idleTimeoutSeconds = 30;
+  int idleUploadIntervalSeconds = 60;  // how often an on-air performer alone sends a snapshot
 };
 
 // `certsDir` and `sourceDir` supply the path defaults ($LUMO_CERTS, the source tree).

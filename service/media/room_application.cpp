@@ -106,7 +106,7 @@ void RoomApplication::connectPerformer(ServerConnection& client, const Arguments
                      {"isForceTwoShot", Value(false)},
                      {"idleImageUploadURL", Value(settings_.idleUploadBase)},
                      {"idleImageUploadScale", Value(50)},
-                     {"idleImageUploadInterval", Value(60)},
+                     {"idleImageUploadInterval", Value(settings_.idleUploadIntervalSeconds)},
                      {"enableForceLogoutWithoutPeeping", Value(false)},
                      {"logoutRedirectURL", Value("")}}));
 }

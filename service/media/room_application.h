@@ -22,6 +22,7 @@ struct RoomSettings {
   std::string suffixId;        // the application is "pelm" + suffixId
   std::string idleUploadBase;  // base address of the idle snapshot upload
   int roomUpdateIntervalSeconds = 60;
+  int idleUploadIntervalSeconds = 60;  // a performer alone on air sends a snapshot this often
   rt::TimeMs chargeIntervalMs = 60'000;  // points are taken once per interval
   std::int64_t chatPointsPerMinute = 60;
   std::int64_t peepPointsPerMinute = 30;

@@ -95,7 +95,7 @@ int runPeersCommand(const QStringList& arguments) {
     if (!account) return usage("no performer " + performerId + " in the seed");
     roomCode = account->performer.code;
     performer = std::make_unique<peers::ScriptedPerformer>(
-        loop, transports, gateway, peers::PerformerScript{account->performer.loginId, account->password}, log);
+        loop, transports, gateway, http, peers::PerformerScript{account->performer.loginId, account->password}, log);
     performer->onEnded = ended;
   }
   if (roomCode == 0) roomCode = seed->performers.empty() ? 0 : seed->performers.front().performer.code;

@@ -20,8 +20,14 @@ constexpr const char* kReplies[] = {"さん、こんばんは！来てくれて�
 }  // namespace
 
 ScriptedPerformer::ScriptedPerformer(rt::EventLoop& loop, rt::rtmp::TransportFactory& transports,
-                                     rt::remoting::GatewayClient& gateway, PerformerScript script, Log log)
-    : loop_(loop), transports_(transports), gateway_(gateway), script_(std::move(script)), log_(std::move(log)) {}
+                                     rt::remoting::GatewayClient& gateway, rt::http::Client& uploads,
+                                     PerformerScript script, Log log)
+    : loop_(loop),
+      transports_(transports),
+      gateway_(gateway),
+      uploads_(uploads),
+      script_(std::move(script)),
+      log_(std::move(log)) {}
 
 ScriptedPerformer::~ScriptedPerformer() {
   *alive_ = false;
@@ -66,8 +72,14 @@ void ScriptedPerformer::connect(const Value& fcs) {
     twoShotEnd_ = 0;
   });
   link_.connection->client().on("getout", [this](const Arguments&) { end("sent out"); });
+  link_.connection->client().on("updateMemberList", [this](const Arguments& a) {
+    const bool members = !a.empty() && a[0].size() > 0;
+    roomCompany(members || (a.size() > 1 && a[1].asNumber(0) > 0));
+  });
+  link_.connection->client().on("updatePeeperCount",
+                                [this](const Arguments& a) { roomCompany(!a.empty() && a[0].asNumber(0) > 0); });
   // Room news the script does not act on.
-  for (const char* name : {"updateMemberList", "updatePeeperCount", "write", "whisper", "message", "updatePoint",
+  for (const char* name : {"write", "whisper", "message", "updatePoint",
                            "uptime2shot"})
     link_.connection->client().on(name, [](const Arguments&) {});
   const std::string address = script_.scheme + "://" + fcs["fcs"].asString() + "/pelm" + fcs["suffixId"].asString();
@@ -83,6 +95,8 @@ void ScriptedPerformer::registered(const Arguments& args) {
   if (args.empty()) return;
   const Value& record = args[0];
   handle_ = record["handle"].asString();
+  code_ = record["code"].asInt();
+  inRoom_ = true;
   const std::string room = std::to_string(record["roomCode"].asInt());
   link_.room = link_.connection->sharedObject(room);
   if (!link_.room) return end("no shared object");
@@ -95,7 +109,10 @@ void ScriptedPerformer::registered(const Arguments& args) {
   });
   link_.room->connect();
   link_.stream = std::make_unique<rt::rtmp::NetStream>(*link_.connection);
-  if (script_.liveMedia) attachMedia();
+  if (script_.liveMedia) {
+    attachMedia();
+    prepareSnapshots(record);
+  }
   link_.stream->publish(room);
   const auto interval = std::max<std::int64_t>(record["roomUpdateInterval"].asInt(60), 5);
   keepAlive_ = std::make_unique<rt::Timer>(loop_, interval * 1000);
@@ -106,6 +123,24 @@ void ScriptedPerformer::registered(const Arguments& args) {
   link_.connection->call("changeStealth", {}, false);
   onAir_ = true;
   log_("scripted performer " + handle_ + " is on air in room " + room);
+  if (snapshots_) snapshots_->start();
+}
+
+void ScriptedPerformer::prepareSnapshots(const Value& record) {
+  const std::string url = record["idleImageUploadURL"].asString();
+  if (url.empty()) return;
+  // She has no screen: her preview is shown at the capture size.
+  preview_ = std::make_unique<app::performer::PreviewSnapshot>(camera_->preview(), kHighWidth, kHighHeight);
+  snapshots_ = std::make_unique<app::performer::ImageUpload>(
+      app::performer::ImageUpload::Dependencies{loop_, uploads_, *this, *preview_, jpeg_}, url,
+      record["idleImageUploadScale"].asNumber(0), record["idleImageUploadInterval"].asNumber(0));
+}
+
+void ScriptedPerformer::roomCompany(bool anyone) {
+  if (anyone && snapshots_ && snapshots_->running()) {
+    snapshots_->stop();
+    log_("scripted performer " + handle_ + " has company: no more idle snapshots in this stay");
+  }
 }
 
 void ScriptedPerformer::attachMedia() {
@@ -155,6 +190,7 @@ void ScriptedPerformer::end(std::string_view why) {
   log_("scripted performer ends: " + std::string(why));
   loop_.cancel(pendingReply_);
   if (keepAlive_) keepAlive_->stop();
+  if (snapshots_) snapshots_->stop();
   link_.closeOnNextTurn(loop_, alive_, [this] {
     if (onEnded) onEnded();
   });

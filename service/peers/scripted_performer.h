@@ -3,17 +3,24 @@
 // for the media server, connects as a performer, goes on air, answers chat lines, accepts
 // two-shots and ends them after a while. Every loop is bounded (replies, their spacing).
 // With live media (the default) her stream carries the synthetic camera at the high
-// quality level (640 x 480, 8 fps, quality 75) and the synthetic tone in Speex.
+// quality level (640 x 480, 8 fps, quality 75) and the synthetic tone in Speex, and while
+// she is alone on air the app's idle snapshot upload sends stills of that picture when the
+// registration record names an upload address.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/performer/image_upload.h"
+#include "app/performer/performer_stay_state.h"
+#include "app/performer/preview_snapshot.h"
 #include "desktop/media/synthetic_camera.h"
 #include "desktop/media/synthetic_microphone.h"
+#include "desktop/render/qt_jpeg_encoder.h"
 #include "runtime/core/event_loop.h"
 #include "runtime/core/timer.h"
+#include "runtime/net/http/http_client.h"
 #include "runtime/net/remoting/gateway_client.h"
 #include "runtime/net/rtmp/net_connection.h"
 #include "runtime/net/rtmp/net_stream.h"
@@ -33,12 +40,13 @@ struct PerformerScript {
   bool liveMedia = true;
 };
 
-class ScriptedPerformer {
+class ScriptedPerformer final : private app::performer::PerformerStayState {
  public:
   using Log = std::function<void(std::string_view)>;
 
+  // `uploads` sends the idle snapshots.
   ScriptedPerformer(rt::EventLoop& loop, rt::rtmp::TransportFactory& transports, rt::remoting::GatewayClient& gateway,
-                    PerformerScript script, Log log);
+                    rt::http::Client& uploads, PerformerScript script, Log log);
   ~ScriptedPerformer();
 
   void start();
@@ -47,6 +55,7 @@ class ScriptedPerformer {
 
   bool onAir() const { return onAir_; }
   int replies() const { return replies_; }
+  bool uploadingSnapshots() const { return snapshots_ && snapshots_->running(); }
   std::function<void()> onEnded;
 
  private:
@@ -56,10 +65,20 @@ class ScriptedPerformer {
   void say(const std::string& text);
   void end(std::string_view why);
   void attachMedia();
+  void prepareSnapshots(const rt::amf0::Value& record);
+  // The first member or peeper ends the idle snapshots of this stay.
+  void roomCompany(bool anyone);
+
+  // What the snapshot upload asks about her stay: her room is her screen.
+  bool isPerformerScreenShown() const override { return inRoom_ && !ended_; }
+  bool isOnAir() const override { return onAir_; }
+  bool isConnected() const override { return link_.connection && link_.connection->connected(); }
+  std::int64_t performerCode() const override { return code_; }
 
   rt::EventLoop& loop_;
   rt::rtmp::TransportFactory& transports_;
   rt::remoting::GatewayClient& gateway_;
+  rt::http::Client& uploads_;
   PerformerScript script_;
   Log log_;
   // Before the link: the stream they are attached to is closed first.
@@ -67,7 +86,13 @@ class ScriptedPerformer {
   std::unique_ptr<desk::media::SyntheticMicrophone> microphone_;
   RoomLink link_;
   std::unique_ptr<rt::Timer> keepAlive_;
+  // The idle snapshots; after the camera and the link they read, so they go first.
+  desk::QtJpegEncoder jpeg_;
+  std::unique_ptr<app::performer::PreviewSnapshot> preview_;
+  std::unique_ptr<app::performer::ImageUpload> snapshots_;
   std::string handle_;
+  std::int64_t code_ = 0;
+  bool inRoom_ = false;
   bool onAir_ = false;
   bool ended_ = false;
   int replies_ = 0;

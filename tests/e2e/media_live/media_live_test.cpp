@@ -83,7 +83,7 @@ class MediaLive : public service_e2e::ServiceTest {
 };
 
 TEST_F(MediaLive, MemberSeesThePerformersPictureAndHearsHerTone) {
-  hana_ = std::make_unique<svc::peers::ScriptedPerformer>(loop_, *transports_, *gateway_,
+  hana_ = std::make_unique<svc::peers::ScriptedPerformer>(loop_, *transports_, *gateway_, *http_,
                                                           svc::peers::PerformerScript{"hana", "hana-demo-101"},
                                                           [](std::string_view) {});
   hana_->start();

@@ -78,6 +78,7 @@ class RoomApplicationTest : public ::testing::Test {
     svc::RoomSettings settings;
     settings.idleUploadBase = "https://127.0.0.1:8443/performer/idle";
     settings.maxMembers = 3;
+    settings.idleUploadIntervalSeconds = 7;
     rooms_ = std::make_unique<svc::RoomApplication>(
         loop_, *state_, settings, [this](std::string_view line) { logged_.emplace_back(line); },
         [this] { return now_; });
@@ -151,7 +152,7 @@ TEST_F(RoomApplicationTest, RegistrationRecordsCarryEveryFieldEachRoleReads) {
   EXPECT_TRUE(p["isForceTwoShot"].isBoolean());
   EXPECT_EQ(p["idleImageUploadURL"].asString(), "https://127.0.0.1:8443/performer/idle");
   EXPECT_EQ(p["idleImageUploadScale"].asInt(), 50);
-  EXPECT_GT(p["idleImageUploadInterval"].asInt(), 0);
+  EXPECT_EQ(p["idleImageUploadInterval"].asInt(), 7);  // the room setting
   EXPECT_TRUE(p["enableForceLogoutWithoutPeeping"].isBoolean());
   EXPECT_TRUE(p["logoutRedirectURL"].isString());
   EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Idle);

@@ -47,7 +47,9 @@ class ScriptedPeersTest : public ::testing::Test {
       "performers": [{"code": 101, "id": "hana", "password": "hana-pass", "handle": "はな"}],
       "members": [{"code": 2001, "id": "taro", "password": "taro-pass", "handle": "たろう", "points": 5000}]})");
     ASSERT_TRUE(state_);
-    rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
+    svc::RoomSettings settings;
+    settings.idleUploadBase = "https://127.0.0.1:8443/performer/idle";
+    rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, settings, [](std::string_view) {},
                                                     [] { return 0; });
     server_ = std::make_unique<rt::rtmp::MediaServer>(loop_, *rooms_);
     rooms_->attach(*server_);
@@ -86,16 +88,18 @@ TEST_F(ScriptedPeersTest, MemberWaitsForThePerformerChatsAndLeavesAfterItsLines)
   EXPECT_FALSE(taro.inRoom());
 
   svc::peers::PerformerScript performerScript{"hana", "hana-pass"};
-  svc::peers::ScriptedPerformer hana(loop_, *network_, *client_, performerScript, log());
+  svc::peers::ScriptedPerformer hana(loop_, *network_, *client_, *http_, performerScript, log());
   hana.start();
   loop_.runPending();
   ASSERT_TRUE(hana.onAir());
   EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Idle);
   EXPECT_EQ(network_->opened.back().tls, true);
+  EXPECT_TRUE(hana.uploadingSnapshots()) << "alone on air";
 
   loop_.advance(5'000);
   ASSERT_TRUE(taro.inRoom());
   EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Chat);
+  EXPECT_FALSE(hana.uploadingSnapshots()) << "a member came in";
 
   loop_.advance(15'000 + 2'000);  // the first line, then the performer's answer
   EXPECT_EQ(taro.linesSent(), 1);
@@ -108,6 +112,7 @@ TEST_F(ScriptedPeersTest, MemberWaitsForThePerformerChatsAndLeavesAfterItsLines)
   EXPECT_TRUE(memberEnded);
   loop_.runPending();
   EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Idle);  // alone again
+  EXPECT_FALSE(hana.uploadingSnapshots()) << "not again in this stay";
   EXPECT_LE(hana.replies(), 4);
   hana.stop();
   loop_.runPending();
@@ -128,7 +133,7 @@ TEST_F(ScriptedPeersTest, MemberGivesUpAfterItsRetries) {
 }
 
 TEST_F(ScriptedPeersTest, PerformerRefusedWithAWrongPasswordEnds) {
-  svc::peers::ScriptedPerformer hana(loop_, *network_, *client_, {"hana", "wrong"}, log());
+  svc::peers::ScriptedPerformer hana(loop_, *network_, *client_, *http_, {"hana", "wrong"}, log());
   bool ended = false;
   hana.onEnded = [&] { ended = true; };
   hana.start();

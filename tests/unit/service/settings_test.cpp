@@ -15,17 +15,20 @@ TEST(Settings, DefaultsBindLoopbackAndTakeTheLocalCertificate) {
   EXPECT_EQ(s->keyFile, "/certs/server.key");
   EXPECT_EQ(s->siteDir, "/src/service/site");
   EXPECT_FALSE(s->lowPasswordCost);
+  EXPECT_EQ(s->idleUploadIntervalSeconds, 60);
 }
 
 TEST(Settings, TakesValuesAndRefusesMistakes) {
-  auto s = svc::parseSettings(R"({"httpsPort": 0, "allowPlainRtmp": true, "performerUrlType": "tavi"})", "/c", "/s");
+  auto s = svc::parseSettings(R"({"httpsPort": 0, "allowPlainRtmp": true, "performerUrlType": "tavi", "idleUploadIntervalSeconds": 3})",
+                              "/c", "/s");
   ASSERT_TRUE(s) << s.error().describe();
   EXPECT_EQ(s->httpsPort, 0);
   EXPECT_TRUE(s->allowPlainRtmp);
   EXPECT_EQ(s->performerUrlType, "tavi");
+  EXPECT_EQ(s->idleUploadIntervalSeconds, 3);
   for (const char* bad : {R"({"httpPort": 1})", R"({"httpsPort": 70000})", R"({"httpsPort": "8443"})",
                           R"({"performerUrlType": "other"})", R"({"logCustomerToken": "not-a-uuid"})",
-                          R"({"stampBonusKey": "short"})", "[1]", "{"})
+                          R"({"stampBonusKey": "short"})", R"({"idleUploadIntervalSeconds": 0})", "[1]", "{"})
     EXPECT_FALSE(svc::parseSettings(bad, "/c", "/s")) << bad;
 }
 
