@@ -26,6 +26,17 @@ http::Response withCookie(http::Response response, std::string cookie) {
   return response;
 }
 
+// While she is on air her latest idle snapshot shows her now; the upload count in the
+// query makes browsers fetch each new one. Otherwise, her profile picture.
+std::string roomPicture(ServiceState& state, const Performer& performer) {
+  const std::string code = std::to_string(performer.code);
+  if (performer.status != PerformerStatus::Offline) {
+    if (const auto uploads = state.uploadCount("idle", performer.code); uploads > 0)
+      return std::string(P::idleSnapshotBase) + "/" + code + ".jpg?v=" + std::to_string(uploads);
+  }
+  return std::string(P::profilePictures) + code;
+}
+
 }  // namespace
 
 http::Response Site::topPage() {
@@ -47,7 +58,7 @@ std::string Site::roomList(bool withChatLinks) {
                                                      {"status", statusLabel(p.status)},
                                                      {"online", p.status == PerformerStatus::Offline ? "off" : "on"},
                                                      {"character", p.character},
-                                                     {"picture", std::string(P::profilePictures) + code},
+                                                     {"picture", roomPicture(state_, p)},
                                                      {"links", links}});
     if (item) items += *item;
   }

@@ -289,6 +289,33 @@ TEST_F(SiteTest, PerformerEndpointsKeepTheirState) {
   EXPECT_EQ(get("/performer/idle/101.jpg").body, jpeg);
 }
 
+TEST_F(SiteTest, RoomListShowsTheLatestIdleSnapshotOnlyWhileOnAir) {
+  auto upload = [&](int code) {
+    const std::string jpeg = std::string("\xff\xd8", 2) + "x" + std::string("\xff\xd9", 2);
+    return post("/performer/idle/imageUpload.php", "application/x-www-form-urlencoded",
+                "imageFile=" + rt::text::percentEncode(base64(jpeg)) + "&fileName=up-" + std::to_string(code) + ".jpg")
+        .body;
+  };
+  // hana (101) is on air, yuki (102) offline.
+  std::string top = get("/").body;
+  EXPECT_NE(top.find("src=\"/performer/images/p3-101\""), std::string::npos) << "no snapshot yet: the profile picture";
+  EXPECT_EQ(top.find("/performer/idle/"), std::string::npos);
+
+  ASSERT_EQ(upload(101), "OK");
+  ASSERT_EQ(upload(102), "OK");
+  top = get("/").body;
+  EXPECT_NE(top.find("src=\"/performer/idle/101.jpg?v=1\""), std::string::npos) << top;
+  EXPECT_EQ(top.find("/performer/images/p3-101"), std::string::npos);
+  EXPECT_NE(top.find("src=\"/performer/images/p3-102\""), std::string::npos) << "offline: her profile picture";
+  EXPECT_EQ(top.find("/performer/idle/102.jpg"), std::string::npos);
+
+  ASSERT_EQ(upload(101), "OK");
+  EXPECT_NE(get("/").body.find("src=\"/performer/idle/101.jpg?v=2\""), std::string::npos) << "a new query per upload";
+
+  ASSERT_TRUE(state_->setPerformerWork(101, svc::PerformerStatus::Offline, false));
+  EXPECT_NE(get("/").body.find("src=\"/performer/images/p3-101\""), std::string::npos) << "off air: the profile picture";
+}
+
 struct Refused {
   const char* name;
   const char* method;
