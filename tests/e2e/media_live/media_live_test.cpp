@@ -1,6 +1,10 @@
 // The scripted performer goes on air in the real service with the synthetic camera and
 // tone; a member connects over RTMPS with the engine's client, plays her stream and sees
-// her picture (640 x 480, the test bars, a running clock) and hears Speex sound.
+// her picture (640 x 480, the test bars, a running clock) and hears Speex sound. Alone on
+// air she uploads idle snapshots of that picture, which the site's room list shows.
+
+#include <QDeadlineTimer>
+#include <QImage>
 
 #include <array>
 #include <memory>
@@ -53,6 +57,16 @@ class MediaLive : public service_e2e::ServiceTest {
     gateway_ = std::make_unique<rt::remoting::GatewayClient>(loop_, *http_);
     ASSERT_TRUE(gateway_->connect(service_->web() + "/pelm/gateway"));
   }
+  // The service again, on new ports, with idle snapshots every `seconds`.
+  void restartWithIdleUploadsEvery(int seconds) {
+    gateway_.reset();
+    ASSERT_EQ(service_->stop(), 0);
+    service_->setIdleUploadIntervalSeconds(seconds);
+    ASSERT_TRUE(service_->start()) << service_->output();
+    gateway_ = std::make_unique<rt::remoting::GatewayClient>(loop_, *http_);
+    ASSERT_TRUE(gateway_->connect(service_->web() + "/pelm/gateway"));
+  }
+
   void TearDown() override {
     stream_.reset();
     member_.reset();
@@ -152,6 +166,45 @@ TEST_F(MediaLive, MemberSeesThePerformersPictureAndHearsHerTone) {
   ASSERT_TRUE(picture->currentFrame());
   EXPECT_EQ(picture->currentFrame(), player.currentFrame());
   stream_->setMediaSink(nullptr);
+}
+
+TEST_F(MediaLive, AloneOnAirThePerformersSnapshotReachesTheRoomList) {
+  restartWithIdleUploadsEvery(1);
+  hana_ = std::make_unique<svc::peers::ScriptedPerformer>(loop_, *transports_, *gateway_, *http_,
+                                                          svc::peers::PerformerScript{"hana", "hana-demo-101"},
+                                                          [](std::string_view) {});
+  hana_->start();
+  spinUntil([&] { return hana_->onAir(); });
+  ASSERT_TRUE(hana_->onAir());
+  EXPECT_TRUE(hana_->uploadingSnapshots());
+
+  const std::string snapshotUrl = service_->web() + "/performer/idle/101.jpg";
+  std::optional<rt::http::Response> snapshot;
+  QDeadlineTimer deadline(20'000);
+  while (!snapshot && !deadline.hasExpired()) {
+    if (auto r = fetch(rt::http::get(snapshotUrl)); r && r->status == 200)
+      snapshot = std::move(*r);
+    else
+      spinUntil([wait = QDeadlineTimer(300)] { return wait.hasExpired(); });
+  }
+  ASSERT_TRUE(snapshot) << "no idle snapshot within 20 s";
+
+  const QImage decoded = QImage::fromData(QByteArray::fromStdString(snapshot->body), "JPG");
+  ASSERT_FALSE(decoded.isNull()) << "not a JPEG";
+  ASSERT_EQ(decoded.width(), 320);  // half the 640 x 480 preview
+  ASSERT_EQ(decoded.height(), 240);
+  const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
+  Image picture{320, 240, {}};
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) picture.pixels.push_back(argb.pixel(x, y));
+  // The test bars at half size: not a uniform picture but her camera's.
+  for (int bar = 2; bar < 8; ++bar) {
+    const auto colour = desk::media::kTestBarColours[bar] & 0xffffff;
+    EXPECT_TRUE(near(meanPixel(picture, 40 * bar + 4, 2, 40 * bar + 36, 45), colour, 16)) << "bar " << bar;
+  }
+
+  const std::string top = body(service_->web() + "/");
+  EXPECT_NE(top.find("src=\"/performer/idle/101.jpg?v="), std::string::npos) << top;
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ bool ServiceProcess::start() {
     nlohmann::json doc = {{"httpsPort", 0}, {"rtmpsPort", 0}, {"lowPasswordCost", true},
                           {"chargeIntervalSeconds", 1}, {"dataDir", dataDir_ + "/state"}};
     if (!storePublicKey_.empty()) doc["storePublicKey"] = storePublicKey_;
+    if (idleUploadIntervalSeconds_ > 0) doc["idleUploadIntervalSeconds"] = idleUploadIntervalSeconds_;
     settings << doc.dump();
   }
   QFile::remove(QString::fromStdString(portFile));

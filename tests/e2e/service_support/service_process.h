@@ -22,6 +22,8 @@ class ServiceProcess {
   // The store key the settlement checks purchases with (Base64 SubjectPublicKeyInfo),
   // from the next start on; without one every settlement is refused.
   void setStorePublicKey(std::string key) { storePublicKey_ = std::move(key); }
+  // How often a performer alone on air uploads her idle snapshot, from the next start on.
+  void setIdleUploadIntervalSeconds(int seconds) { idleUploadIntervalSeconds_ = seconds; }
   bool start();
   // SIGTERM, then the exit code once it has ended (-1 when it had to be killed).
   int stop();
@@ -36,6 +38,7 @@ class ServiceProcess {
  private:
   std::string dataDir_;
   std::string storePublicKey_;
+  int idleUploadIntervalSeconds_ = 0;  // 0: the service's default
   std::unique_ptr<QProcess> process_;
   std::string portFile_;
   int httpsPort_ = 0;
