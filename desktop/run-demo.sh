@@ -19,12 +19,22 @@ mkdir -p "$RUN"
 rm -f "$RUN/ports.json"
 # The local store's public key (./dev setup makes the pair): the service checks purchases
 # with it, the app hands it to its billing, whose stand-in store signs with store.key.
+# A performer alone on air uploads her idle snapshot every 3 s, so the room list soon shows it.
 STORE_KEY="$(cat "$LUMO_CERTS/store.pub.b64" 2>/dev/null || true)"
-printf '{"storePublicKey": "%s"}\n' "$STORE_KEY" > "$RUN/service-settings.json"
+printf '{"storePublicKey": "%s", "idleUploadIntervalSeconds": 3}\n' "$STORE_KEY" > "$RUN/service-settings.json"
 "$SERVICE" --settings "$RUN/service-settings.json" --data-dir "$ROOT/.local/service" --https-port 0 --rtmps-port 0 --port-file "$RUN/ports.json" \
   > "$RUN/service.log" 2>&1 &
 SERVICE_PID=$!
-trap 'kill "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true' EXIT
+PEERS_PID=""
+stop_demo() {
+  if [[ -n "$PEERS_PID" ]]; then
+    kill "$PEERS_PID" 2>/dev/null || true
+    wait "$PEERS_PID" 2>/dev/null || true
+  fi
+  kill "$SERVICE_PID" 2>/dev/null || true
+  wait "$SERVICE_PID" 2>/dev/null || true
+}
+trap stop_demo EXIT
 for _ in $(seq 300); do
   [[ -s "$RUN/ports.json" ]] && break
   kill -0 "$SERVICE_PID" 2>/dev/null || break
@@ -35,6 +45,9 @@ if [[ ! -s "$RUN/ports.json" ]]; then
   cat "$RUN/service.log" >&2
   exit 1
 fi
+# The scripted performer alone on air (no scripted member, so she keeps uploading snapshots).
+"$SERVICE" peers --port-file "$RUN/ports.json" --member "" > "$RUN/peers.log" 2>&1 &
+PEERS_PID=$!
 # One JSON line such as {"https":8443,"web":"https://127.0.0.1:8443","gateway":"…","rtmps":8444,…}.
 PORTS="$(cat "$RUN/ports.json")"
 field() { sed -n "s/.*\"$1\":\(\"[^\"]*\"\|[0-9]*\).*/\1/p" <<<"$PORTS"; }
@@ -49,7 +62,7 @@ cat > "$RUN/settings.json" <<JSON
 }
 JSON
 export LUMO_SETTINGS="$RUN/settings.json"
-echo "run-demo: service at $(cat "$RUN/ports.json") (log: $RUN/service.log)" >&2
+echo "run-demo: service at $(cat "$RUN/ports.json") (log: $RUN/service.log; scripted performer: $RUN/peers.log)" >&2
 
 if [[ -n "${DISPLAY:-}" ]]; then
   "$APP"

@@ -31,7 +31,8 @@ int usage(const std::string& why) {
   std::cerr << "lumo-service peers: " << why << "\n"
             << "usage: lumo-service peers [--port-file F | --url URL] [--seed FILE] [--performer ID] "
                "[--member ID]... [--lines N]\n"
-            << "  defaults: performer hana, member taro, accounts and passwords from service/demo_seed.json\n";
+            << "  defaults: performer hana, member taro, accounts and passwords from service/demo_seed.json;\n"
+            << "  --performer \"\" or --member \"\" runs none of them\n";
   return 2;
 }
 
@@ -43,7 +44,7 @@ int runPeersCommand(const QStringList& arguments) {
   const QCommandLineOption urlOpt("url", "The service's web address.", "url");
   const QCommandLineOption seedOpt("seed", "Seed file with the accounts.", "file");
   const QCommandLineOption performerOpt("performer", "Login id of the scripted performer (\"\" for none).", "id");
-  const QCommandLineOption memberOpt("member", "Login id of a scripted member (repeatable).", "id");
+  const QCommandLineOption memberOpt("member", "Login id of a scripted member (repeatable; \"\" for none).", "id");
   const QCommandLineOption linesOpt("lines", "Lines each member says before logging out.", "n");
   cli.addOptions({portFileOpt, urlOpt, seedOpt, performerOpt, memberOpt, linesOpt});
   if (!cli.parse(QStringList{"lumo-service peers"} + arguments)) return usage(cli.errorText().toStdString());
@@ -101,6 +102,7 @@ int runPeersCommand(const QStringList& arguments) {
   if (roomCode == 0) roomCode = seed->performers.empty() ? 0 : seed->performers.front().performer.code;
   std::vector<std::unique_ptr<peers::ScriptedMember>> members;
   for (const QString& id : memberIds) {
+    if (id.isEmpty()) continue;
     const MemberSeed* account = nullptr;
     for (const auto& m : seed->members)
       if (m.member.loginId == id.toStdString()) account = &m;
