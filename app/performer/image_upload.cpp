@@ -20,7 +20,7 @@ constexpr double kLargestSnapshotSide = 4096;
 
 // The snapshot shows the performer: it never leaves over a plain connection, whatever
 // address the media server names.
-std::string secureAddressOrNothing(std::string url) {
+std::string secureAddressOrNothing(const std::string& url) {
   if (url.empty() || url.rfind("https://", 0) == 0) return url;
   rt::debugOut("idle snapshot: the upload address is not https, no upload in this stay");
   return {};
@@ -35,7 +35,7 @@ rt::TimeMs periodOf(double intervalSeconds) {
 
 ImageUpload::ImageUpload(Dependencies deps, std::string url, double scalePercent, double intervalSeconds)
     : deps_(deps),
-      url_(secureAddressOrNothing(std::move(url))),
+      url_(secureAddressOrNothing(url)),
       scale_(scalePercent / 100),
       timer_(deps.loop, periodOf(intervalSeconds)) {
   timer_.onTick = [this] { tick(); };
