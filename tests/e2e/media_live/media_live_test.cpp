@@ -13,8 +13,6 @@
 
 #include "desktop/media/ffmpeg_stream_player.h"
 #include "desktop/media/test_picture.h"
-#include "desktop/rtmp_transport.h"
-#include "runtime/net/remoting/gateway_client.h"
 #include "runtime/net/rtmp/net_connection.h"
 #include "runtime/net/rtmp/net_stream.h"
 #include "service/peers/scripted_performer.h"
@@ -49,22 +47,15 @@ int changedPixels(const Image& a, const Image& b, int x0, int y0, int x1, int y1
   return changed;
 }
 
-class MediaLive : public service_e2e::ServiceTest {
+class MediaLive : public service_e2e::RoomServiceTest {
  protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    transports_ = std::make_unique<desk::QtRtmpTransportFactory>(loop_, service_e2e::trustFile());
-    gateway_ = std::make_unique<rt::remoting::GatewayClient>(loop_, *http_);
-    ASSERT_TRUE(gateway_->connect(service_->web() + "/pelm/gateway"));
-  }
   // The service again, on new ports, with idle snapshots every `seconds`.
   void restartWithIdleUploadsEvery(int seconds) {
     gateway_.reset();
     ASSERT_EQ(service_->stop(), 0);
     service_->setIdleUploadIntervalSeconds(seconds);
     ASSERT_TRUE(service_->start()) << service_->output();
-    gateway_ = std::make_unique<rt::remoting::GatewayClient>(loop_, *http_);
-    ASSERT_TRUE(gateway_->connect(service_->web() + "/pelm/gateway"));
+    connectGateway();
   }
 
   void TearDown() override {
@@ -80,6 +71,16 @@ class MediaLive : public service_e2e::ServiceTest {
     ServiceTest::TearDown();
   }
 
+  // The scripted performer hana, run in this process, until she is on air.
+  void startHanaOnAir() {
+    hana_ = std::make_unique<svc::peers::ScriptedPerformer>(loop_, *transports_, *gateway_, *http_,
+                                                            svc::peers::PerformerScript{"hana", "hana-demo-101"},
+                                                            [](std::string_view) {});
+    hana_->start();
+    spinUntil([&] { return hana_->onAir(); });
+    ASSERT_TRUE(hana_->onAir());
+  }
+
   Value performerStatus() {
     std::optional<Value> answer;
     gateway_->call("jp.rivu.pelm.gateway.FlashWrapper.getPerformerStatus",
@@ -89,20 +90,13 @@ class MediaLive : public service_e2e::ServiceTest {
     return answer.value_or(Value());
   }
 
-  std::unique_ptr<desk::QtRtmpTransportFactory> transports_;
-  std::unique_ptr<rt::remoting::GatewayClient> gateway_;
   std::unique_ptr<svc::peers::ScriptedPerformer> hana_;
   std::unique_ptr<rt::rtmp::NetConnection> member_;
   std::unique_ptr<rt::rtmp::NetStream> stream_;
 };
 
 TEST_F(MediaLive, MemberSeesThePerformersPictureAndHearsHerTone) {
-  hana_ = std::make_unique<svc::peers::ScriptedPerformer>(loop_, *transports_, *gateway_, *http_,
-                                                          svc::peers::PerformerScript{"hana", "hana-demo-101"},
-                                                          [](std::string_view) {});
-  hana_->start();
-  spinUntil([&] { return hana_->onAir(); });
-  ASSERT_TRUE(hana_->onAir());
+  ASSERT_NO_FATAL_FAILURE(startHanaOnAir());
 
   Value status;
   spinUntil([&] {
@@ -170,12 +164,7 @@ TEST_F(MediaLive, MemberSeesThePerformersPictureAndHearsHerTone) {
 
 TEST_F(MediaLive, AloneOnAirThePerformersSnapshotReachesTheRoomList) {
   restartWithIdleUploadsEvery(1);
-  hana_ = std::make_unique<svc::peers::ScriptedPerformer>(loop_, *transports_, *gateway_, *http_,
-                                                          svc::peers::PerformerScript{"hana", "hana-demo-101"},
-                                                          [](std::string_view) {});
-  hana_->start();
-  spinUntil([&] { return hana_->onAir(); });
-  ASSERT_TRUE(hana_->onAir());
+  ASSERT_NO_FATAL_FAILURE(startHanaOnAir());
   EXPECT_TRUE(hana_->uploadingSnapshots());
 
   const std::string snapshotUrl = service_->web() + "/performer/idle/101.jpg";

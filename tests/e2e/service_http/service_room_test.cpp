@@ -8,8 +8,6 @@
 #include <map>
 #include <vector>
 
-#include "desktop/rtmp_transport.h"
-#include "runtime/net/remoting/gateway_client.h"
 #include "runtime/net/rtmp/net_connection.h"
 #include "runtime/net/rtmp/shared_object.h"
 #include "tests/e2e/service_support/service_fixture.h"
@@ -32,15 +30,8 @@ struct Peer {
   std::vector<std::string> statuses;
 };
 
-class ServiceRoom : public service_e2e::ServiceTest {
+class ServiceRoom : public service_e2e::RoomServiceTest {
  protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    transports_ = std::make_unique<desk::QtRtmpTransportFactory>(loop_, service_e2e::trustFile());
-    gateway_ = std::make_unique<rt::remoting::GatewayClient>(loop_, *http_);
-    ASSERT_TRUE(gateway_->connect(service_->web() + "/pelm/gateway"));
-  }
-
   Value gatewayCall(const char* operation, Arguments args) {
     std::optional<Value> answer;
     gateway_->call(std::string("jp.rivu.pelm.gateway.FlashWrapper.") + operation,
@@ -97,8 +88,6 @@ class ServiceRoom : public service_e2e::ServiceTest {
                                                          {"is_smartphone", Value(true)}, {"hascamera", Value(true)}})));
   }
 
-  std::unique_ptr<desk::QtRtmpTransportFactory> transports_;
-  std::unique_ptr<rt::remoting::GatewayClient> gateway_;
 };
 
 TEST_F(ServiceRoom, ChatWhisperTwoShotAndAdministratorsEnd) {

@@ -16,7 +16,9 @@
 #include <string>
 
 #include "desktop/runtime/qt_event_loop.h"
+#include "desktop/rtmp_transport.h"
 #include "desktop/runtime/qt_http_client.h"
+#include "runtime/net/remoting/gateway_client.h"
 #include "service/state/service_state.h"
 #include "tests/e2e/service_support/service_process.h"
 #include "tests/support/temp_folder.h"
@@ -73,6 +75,26 @@ class ServiceTest : public ::testing::Test {
   std::unique_ptr<ServiceProcess> service_;
   desk::QtEventLoop loop_;
   std::unique_ptr<desk::QtHttpClient> http_;
+};
+
+// The same with what a room needs: RTMP transports (RTMPS verified against the local CA)
+// and a gateway client bound to the service's gateway.
+class RoomServiceTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    if (HasFatalFailure()) return;
+    transports_ = std::make_unique<desk::QtRtmpTransportFactory>(loop_, service_e2e::trustFile());
+    connectGateway();
+  }
+  // A new gateway client for the service's current address (after a restart on new ports).
+  void connectGateway() {
+    gateway_ = std::make_unique<rt::remoting::GatewayClient>(loop_, *http_);
+    ASSERT_TRUE(gateway_->connect(service_->web() + "/pelm/gateway"));
+  }
+
+  std::unique_ptr<desk::QtRtmpTransportFactory> transports_;
+  std::unique_ptr<rt::remoting::GatewayClient> gateway_;
 };
 
 }  // namespace service_e2e
