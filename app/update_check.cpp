@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/platform/deployment_settings.h"
 #include "app/resource/pelm_resources.h"
 #include "app/resource/service_paths.h"
 #include "app/resource/store_names.h"
@@ -59,9 +60,7 @@ UpdateCheck::~UpdateCheck() {
 }
 
 std::string UpdateCheck::documentAddress(std::string_view webHost) {
-  std::string host(webHost);
-  while (!host.empty() && host.back() == '/') host.pop_back();
-  return host + std::string(ServicePaths::UPDATE_DOCUMENT);
+  return addressOn(webHost, ServicePaths::UPDATE_DOCUMENT);
 }
 
 void UpdateCheck::checkUpdate() {

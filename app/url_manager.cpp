@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "app/platform/deployment_settings.h"
 #include "app/resource/pelm_resources.h"
 #include "app/resource/service_paths.h"
 #include "app/resource/store_names.h"
@@ -44,9 +45,7 @@ rt::Result<rt::store::Store> openCache() {
 void URLManager::configure(const rt::store::StoreFolder& stores, std::string_view webHost) {
   URLManagerState& s = state();
   s.stores = stores;
-  std::string host(webHost);
-  while (!host.empty() && host.back() == '/') host.pop_back();
-  s.defaultDocumentAddress = host + std::string(ServicePaths::URL_SET_DOCUMENT);
+  s.defaultDocumentAddress = addressOn(webHost, ServicePaths::URL_SET_DOCUMENT);
 }
 
 URLManager& URLManager::getInstance(InitCallback initCallback, bool isForceUpdate, std::optional<std::string> filePath,

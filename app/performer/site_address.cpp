@@ -2,11 +2,12 @@
 
 #include <random>
 
+#include "app/platform/deployment_settings.h"
+
 namespace app::performer {
 
 std::string siteUrl(std::string_view host, std::string_view path, const rt::text::FormFields& query) {
-  while (!host.empty() && host.back() == '/') host.remove_suffix(1);
-  std::string url = std::string(host) + std::string(path);
+  std::string url = addressOn(host, path);
   if (!query.empty()) url += "?" + rt::text::encodeForm(query);
   return url;
 }

@@ -9,11 +9,6 @@
 namespace app {
 namespace {
 
-std::string withoutTrailingSlash(std::string host) {
-  while (!host.empty() && host.back() == '/') host.pop_back();
-  return host;
-}
-
 std::string withoutWhiteSpace(std::string_view text) {
   std::string out;
   for (char c : text)
@@ -28,7 +23,7 @@ BillingPurchaseController::BillingPurchaseController(rt::EventLoop& loop, rt::ht
                                                      const DeploymentSettings& settings)
     : client_(client),
       billing_(billing),
-      itemDetailsUrl_(withoutTrailingSlash(settings.webHost) + std::string(URL_ITEM_DETAILS)),
+      itemDetailsUrl_(addressOn(settings.webHost, URL_ITEM_DETAILS)),
       receiptUrl_(settings.gatewayHost() + std::string(RECEIPT_PATH)),
       backendTimeout_(loop, BACKEND_TIMEOUT_SECONDS * 1000, 1),
       self_(std::make_shared<BillingPurchaseController*>(this)) {

@@ -90,6 +90,11 @@ std::string originOf(std::string_view url) {
   return std::string(url.substr(0, pathStart));
 }
 
+std::string addressOn(std::string_view host, std::string_view path) {
+  while (!host.empty() && host.back() == '/') host.remove_suffix(1);
+  return std::string(host) + std::string(path);
+}
+
 std::string DeploymentSettings::gatewayHost() const { return originOf(gatewayUrl); }
 
 DeploymentSettings defaultDeploymentSettings() {

@@ -48,6 +48,9 @@ struct DeploymentSettings {
 // "scheme://authority" of an address, without its path, query or fragment
 // ("https://h:1/pelm/gateway" -> "https://h:1").
 std::string originOf(std::string_view url);
+// A path on a host setting: the host without its trailing "/"s, then the path
+// ("https://h:1/" + "/apk/x.json" -> "https://h:1/apk/x.json").
+std::string addressOn(std::string_view host, std::string_view path);
 
 // The defaults, with the paths taken from the environment: trustFile is
 // $LUMO_CERTS/ca.pem and storeSigningKeyFile $LUMO_CERTS/store.key when LUMO_CERTS is

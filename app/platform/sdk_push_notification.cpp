@@ -15,18 +15,13 @@ std::string answerForDebug(const std::string& body) {
   return body.substr(0, std::min(body.find_first_of("\r\n"), kMaxAnswerShown));
 }
 
-std::string withoutTrailingSlash(std::string host) {
-  while (!host.empty() && host.back() == '/') host.pop_back();
-  return host;
-}
-
 }  // namespace
 
 SdkPushNotification::SdkPushNotification(rt::push::PushSdk& sdk, rt::http::Client& client,
                                          const DeploymentSettings& settings, DeepLinkHandler receiveDeepLink)
     : sdk_(sdk),
       client_(client),
-      registrationUrl_(withoutTrailingSlash(settings.webHost) + std::string(URL_BACKEND)),
+      registrationUrl_(addressOn(settings.webHost, URL_BACKEND)),
       receiveDeepLink_(std::move(receiveDeepLink)),
       self_(std::make_shared<SdkPushNotification*>(this)) {
   std::weak_ptr<SdkPushNotification*> weak = self_;
