@@ -1,6 +1,6 @@
 #include "app/utils/json_config.h"
 
-#include "app/url_json.h"
+#include "app/startup/url_json.h"
 #include "tests/unit/startup/startup_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/launch_parameters.h"
+#include "app/startup/launch_parameters.h"
 
 #include <gtest/gtest.h>
 

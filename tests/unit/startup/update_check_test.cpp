@@ -1,6 +1,6 @@
-#include "app/update_check.h"
+#include "app/startup/update_check.h"
 
-#include "app/update_document.h"
+#include "app/startup/update_document.h"
 #include "app/utils/cache_breaker.h"
 #include "tests/unit/startup/startup_fixture.h"
 

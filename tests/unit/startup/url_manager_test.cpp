@@ -1,4 +1,4 @@
-#include "app/url_manager.h"
+#include "app/startup/url_manager.h"
 
 #include "tests/unit/startup/startup_fixture.h"
 

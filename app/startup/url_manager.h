@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/url_json.h"
+#include "app/startup/url_json.h"
 #include "runtime/store/store.h"
 
 namespace app {

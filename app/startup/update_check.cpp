@@ -1,4 +1,4 @@
-#include "app/update_check.h"
+#include "app/startup/update_check.h"
 
 #include <utility>
 
@@ -6,8 +6,8 @@
 #include "app/resource/pelm_resources.h"
 #include "app/resource/service_paths.h"
 #include "app/resource/store_names.h"
-#include "app/update_document.h"
-#include "app/url_manager.h"
+#include "app/startup/update_document.h"
+#include "app/startup/url_manager.h"
 #include "app/utils/external_logger.h"
 #include "app/utils/global_error.h"
 
