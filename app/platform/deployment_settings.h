@@ -32,6 +32,9 @@ struct DeploymentSettings {
   // Host of the diamond credit; empty means the web host (diamondHostOrWebHost()).
   std::string diamondHost;
   std::string attributionToken;
+  // The page the update button opens in the system browser (the app's store page, through
+  // an attribution tracker link); empty opens nothing.
+  std::string marketUrl;
   std::string storePublicKey;
   // The private key with which the desktop's local stand-in store signs purchases (PEM);
   // a real deployment's store signs on its own servers and never uses it.

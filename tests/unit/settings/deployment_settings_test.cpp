@@ -80,7 +80,7 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
     "trustFile": "/etc/ca.pem", "allowPlainRtmp": true, "rtmpsPort": 443, "rtmpPort": 19350,
     "logHost": "https://logs.example", "logCustomerToken": "12345678-9abc-def0-1234-56789abcdef0",
     "pushAppId": "push-1", "attributionToken": "attr-1", "storePublicKey": "MIIB", "dataDir": "/var/lumo",
-    "storeSigningKeyFile": "/keys/store.key",
+    "storeSigningKeyFile": "/keys/store.key", "marketUrl": "https://store.example/app?id=lumo",
     "futureKey": {"nested": [1, 2]}
   })",
                                               fixedBase());
@@ -95,6 +95,7 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
   EXPECT_EQ(s->logCustomerToken, "12345678-9abc-def0-1234-56789abcdef0");
   EXPECT_EQ(s->pushAppId, "push-1");
   EXPECT_EQ(s->attributionToken, "attr-1");
+  EXPECT_EQ(s->marketUrl, "https://store.example/app?id=lumo");
   EXPECT_EQ(s->storePublicKey, "MIIB");
   EXPECT_EQ(s->storeSigningKeyFile, "/keys/store.key");
   EXPECT_EQ(s->dataDir, "/var/lumo");
