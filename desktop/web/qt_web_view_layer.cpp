@@ -117,8 +117,8 @@ void QtWebViewLayer::runScript(const QString& script, std::function<void(const Q
   view_->page()->runJavaScript(script, [done = std::move(done)](const QVariant& result) { done(result); });
 }
 
-void QtWebViewLayer::historyBack() { view_->back(); }
-void QtWebViewLayer::historyForward() { view_->forward(); }
+void QtWebViewLayer::historyBack() { view_->history()->back(); }
+void QtWebViewLayer::historyForward() { view_->history()->forward(); }
 bool QtWebViewLayer::canGoBack() const { return view_->history()->canGoBack(); }
 bool QtWebViewLayer::canGoForward() const { return view_->history()->canGoForward(); }
 void QtWebViewLayer::reload() { view_->reload(); }
