@@ -9,6 +9,7 @@ namespace desk {
 
 QtWebView::QtWebView(StageView& stage, double zoom, const QString& trustFile, rt::display::Rect viewport)
     : stage_(stage), layer_(std::make_unique<QtWebViewLayer>(zoom, trustFile)) {
+  layer_->onlyHttpPages = true;
   layer_->onNavigation = [this](const QUrl& url) { return !changing_ || changing_(text(url)); };
   layer_->onUrlChanged = [this](const QUrl& url) {
     if (changed_) changed_(text(url));

@@ -65,7 +65,7 @@ bool QtWebViewLayer::chainsToTrustedCa(const QWebEngineCertificateError& error) 
 
 bool QtWebViewLayer::allowNavigation(const QUrl& url, bool isMainFrame) {
   const QString scheme = url.scheme().toLower();
-  const bool page = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+  const bool page = !onlyHttpPages || scheme == QLatin1String("http") || scheme == QLatin1String("https");
   // A subframe may be the engine's own empty document; nothing else but pages.
   if (!isMainFrame) return page || url.toString() == QLatin1String("about:blank") || url.toString() == QLatin1String("about:srcdoc");
   if (page && (!onNavigation || onNavigation(url))) return true;

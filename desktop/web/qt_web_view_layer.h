@@ -4,9 +4,9 @@
 // (false cancels it and the page stays as it is), runs script in the page and moves in its
 // history. Pages are laid out as a phone lays them out, whatever the window's zoom.
 //
-// Only http and https pages are ever opened: a navigation to any other scheme (file:,
-// data:, a custom scheme), in the main frame or a subframe, is refused before the callback
-// is asked; new windows are never opened.
+// With onlyHttpPages (as the app's web views have it) only http and https pages are ever
+// opened: a navigation to any other scheme (file:, data:, a custom scheme), in the main
+// frame or a subframe, is refused before the callback is asked. New windows are never opened.
 
 #include <QPointer>
 #include <QString>
@@ -40,6 +40,8 @@ class QtWebViewLayer final : public WebViewLayer {
   // Asked before the main frame goes to an address, whoever started it (a link, a script,
   // load() or history); false cancels the navigation. Unset, every navigation goes ahead.
   std::function<bool(const QUrl&)> onNavigation;
+  // Refuse every scheme but http and https (the shell's scripted runs open local files).
+  bool onlyHttpPages = false;
   // The main frame's address changed.
   std::function<void(const QUrl&)> onUrlChanged;
   // A load the view took up ended: loaded, or failed with the engine's error text. A
