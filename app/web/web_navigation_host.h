@@ -24,6 +24,7 @@
 #include "runtime/display/element.h"
 #include "runtime/display/image_decoder.h"
 #include "runtime/display/jpeg_encoder.h"
+#include "runtime/display/design_loader.h"
 #include "runtime/display/stage.h"
 #include "runtime/web/web_view.h"
 
@@ -57,12 +58,19 @@ struct WebNavigationDeps {
   IPushNotification* push;
   rt::display::ImageDecoder& imageDecoder;
   rt::display::JpegEncoder& jpegEncoder;
+  // The three top pages on which the footer's back button does nothing (compared without
+  // query and fragment); empty: the web host's "/", "/account/performer/" and "/performer/".
+  std::vector<std::string> topPages = {};
 };
 
 class WebNavigationHost {
  public:
+  // What the host works on in main_mc (the footer bar ctr_mc and its buttons, title_mc).
+  static const std::vector<rt::display::Requirement>& designNeeds();
+
   // Creates the web view hidden with its three callbacks and the photo uploader. Fails
-  // (the web view's error) when the platform has no web view.
+  // (the web view's error) when the platform has no web view, or when `root` lacks an
+  // element of designNeeds().
   static rt::Result<std::unique_ptr<WebNavigationHost>> create(WebNavigationDeps deps, WebNavigationHooks hooks);
   ~WebNavigationHost();
   WebNavigationHost(const WebNavigationHost&) = delete;
@@ -101,8 +109,8 @@ class WebNavigationHost {
   static std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view address);
 
  private:
-  WebNavigationHost(WebNavigationDeps deps, WebNavigationHooks hooks);
   struct Impl;
+  explicit WebNavigationHost(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/ui/screen_overlay.h"
@@ -75,21 +76,38 @@ void StageView::setStageSize(QSize stagePixels) {
 }
 
 void StageView::setWebViewLayer(WebViewLayer* layer) {
-  if (webView_) webView_->setPlacementListener({});
-  webView_ = layer;
-  if (webView_) {
-    // A widget of its own lies over the screen, as the phone's native view lies over the app.
-    if (QWidget* w = webView_->widget()) w->setParent(this);
-    webView_->setPlacementListener([this] { placeWebView(); });
-  }
-  placeWebView();
+  if (mainWebView_) removeWebViewLayer(*mainWebView_);
+  mainWebView_ = layer;
+  if (layer) addWebViewLayer(*layer);
 }
 
-void StageView::placeWebView() {
-  if (QWidget* w = webView_ ? webView_->widget() : nullptr) {
-    const QRect v = webView_->viewport();
+void StageView::addWebViewLayer(WebViewLayer& layer) {
+  if (std::find(webViews_.begin(), webViews_.end(), &layer) != webViews_.end()) return;
+  webViews_.push_back(&layer);
+  // A widget of its own lies over the screen, as the phone's native view lies over the app.
+  if (QWidget* w = layer.widget()) {
+    w->setParent(this);
+    w->raise();
+  }
+  layer.setPlacementListener([this, &layer] { placeWebView(layer); });
+  placeWebView(layer);
+}
+
+void StageView::removeWebViewLayer(WebViewLayer& layer) {
+  const auto it = std::find(webViews_.begin(), webViews_.end(), &layer);
+  if (it == webViews_.end()) return;
+  webViews_.erase(it);
+  if (mainWebView_ == &layer) mainWebView_ = nullptr;
+  layer.setPlacementListener({});
+  if (QWidget* w = layer.widget()) w->hide();
+  update();
+}
+
+void StageView::placeWebView(WebViewLayer& layer) {
+  if (QWidget* w = layer.widget()) {
+    const QRect v = layer.viewport();
     w->setGeometry(QRectF(toWidget(v.topLeft()), QSizeF(v.size()) * zoom_).toAlignedRect());
-    w->setVisible(webView_->shown());
+    w->setVisible(layer.shown());
   }
   update();
 }
@@ -116,7 +134,8 @@ QImage StageView::screenshot() {
   renderNow();
   QImage shot = renderer_.frame().copy();
   QPainter p(&shot);
-  if (webView_ && webView_->shown()) p.drawImage(webView_->viewport(), webView_->snapshot());
+  for (WebViewLayer* layer : webViews_)
+    if (layer->shown()) p.drawImage(layer->viewport(), layer->snapshot());
   drawScreenOverlays(*this, p, zoom_);  // dialogs and toasts over the screen
   p.end();
   return shot;
@@ -129,9 +148,10 @@ void StageView::paintEvent(QPaintEvent* event) {
   const QImage& frame = renderer_.frame();
   p.fillRect(rect(), Qt::black);
   p.drawImage(QRectF(QPointF(0, 0), QSizeF(frame.size()) * zoom_), frame);
-  if (webView_ && webView_->shown() && !webView_->widget()) {
-    const QRect v = webView_->viewport();
-    p.drawImage(QRectF(toWidget(v.topLeft()), QSizeF(v.size()) * zoom_), webView_->snapshot());
+  for (WebViewLayer* layer : webViews_) {
+    if (!layer->shown() || layer->widget()) continue;
+    const QRect v = layer->viewport();
+    p.drawImage(QRectF(toWidget(v.topLeft()), QSizeF(v.size()) * zoom_), layer->snapshot());
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <vector>
 
 #include "desktop/render/renderer.h"
 #include "desktop/shell/web_view_layer.h"
@@ -28,10 +29,16 @@ class StageView final : public QWidget {
 
   // Brings the frame up to date and repaints the parts that changed.
   void renderNow();
-  // The screen as a person sees it, in stage pixels: the frame with the web view in it.
+  // The screen as a person sees it, in stage pixels: the frame with the shown web views in it.
   QImage screenshot();
-  // The web view shown over the screen at its viewport (none: null).
+  // The app's main web view over the screen at its viewport (none: null); replaces the
+  // earlier main one.
   void setWebViewLayer(WebViewLayer* layer);
+  // Further web views (the diamond page over the chat), above those added before; each
+  // must be removed before it goes away.
+  void addWebViewLayer(WebViewLayer& layer);
+  void removeWebViewLayer(WebViewLayer& layer);
+  const std::vector<WebViewLayer*>& webViewLayers() const { return webViews_; }
 
   QSize sizeHint() const override;
 
@@ -49,7 +56,7 @@ class StageView final : public QWidget {
  private:
   void scheduleRender();
   void followPointer();
-  void placeWebView();
+  void placeWebView(WebViewLayer& layer);
   rt::display::Point stagePoint(QPointF widgetPoint) const;
 
   rt::display::Stage& stage_;
@@ -57,7 +64,8 @@ class StageView final : public QWidget {
   double zoom_;
   bool renderQueued_ = false;
   QSize stageSize_;  // as last set; the stage learns it on its loop
-  WebViewLayer* webView_ = nullptr;
+  WebViewLayer* mainWebView_ = nullptr;
+  std::vector<WebViewLayer*> webViews_;  // bottom to top
 };
 
 }  // namespace desk

@@ -3,6 +3,9 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QWebEngineCertificateError>
+#include <QWebEngineCookieStore>
+#include <QWebEngineHistory>
+#include <QWebEngineProfile>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -15,7 +18,7 @@ class QtWebViewLayer::Page final : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    return !isMainFrame || layer_.allowNavigation(url);
+    return layer_.allowNavigation(url, isMainFrame);
   }
 
  private:
@@ -42,6 +45,9 @@ QtWebViewLayer::QtWebViewLayer(double zoom, const QString& trustFile)
   page->setZoomFactor(zoomFactor_);
   QObject::connect(page, &QWebEnginePage::loadingChanged,
                    [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
+  QObject::connect(page, &QWebEnginePage::urlChanged, [this](const QUrl& url) {
+    if (onUrlChanged) onUrlChanged(url);
+  });
   view_->hide();
 }
 
@@ -57,8 +63,12 @@ bool QtWebViewLayer::chainsToTrustedCa(const QWebEngineCertificateError& error) 
   return QSslCertificate::verify(chain, error.url().host()).isEmpty();
 }
 
-bool QtWebViewLayer::allowNavigation(const QUrl& url) {
-  if (!onNavigation || onNavigation(url)) return true;
+bool QtWebViewLayer::allowNavigation(const QUrl& url, bool isMainFrame) {
+  const QString scheme = url.scheme().toLower();
+  const bool page = !onlyHttpPages || scheme == QLatin1String("http") || scheme == QLatin1String("https");
+  // A subframe may be the engine's own empty document; nothing else but pages.
+  if (!isMainFrame) return page || url.toString() == QLatin1String("about:blank") || url.toString() == QLatin1String("about:srcdoc");
+  if (page && (!onNavigation || onNavigation(url))) return true;
   refused_ = url;
   // The address load() asked for is refused: that load ends here.
   if (loadState_ == LoadState::Loading && url == requested_) {
@@ -84,11 +94,13 @@ void QtWebViewLayer::loadingChanged(const QWebEngineLoadingInfo& info) {
       loadState_ = LoadState::Loaded;
       // The engine may drop the zoom on a change of site.
       view_->page()->setZoomFactor(zoomFactor_);
+      if (onLoaded) onLoaded(info.url());
       break;
     case Status::LoadStoppedStatus:
     case Status::LoadFailedStatus:
       loadState_ = LoadState::Failed;
       loadError_ = info.errorString().isEmpty() ? QStringLiteral("stopped") : info.errorString();
+      if (onLoadFailed) onLoadFailed(loadError_);
       break;
   }
 }
@@ -105,9 +117,18 @@ void QtWebViewLayer::runScript(const QString& script, std::function<void(const Q
   view_->page()->runJavaScript(script, [done = std::move(done)](const QVariant& result) { done(result); });
 }
 
-void QtWebViewLayer::historyBack() { view_->back(); }
+void QtWebViewLayer::historyBack() { view_->history()->back(); }
+void QtWebViewLayer::historyForward() { view_->history()->forward(); }
+bool QtWebViewLayer::canGoBack() const { return view_->history()->canGoBack(); }
+bool QtWebViewLayer::canGoForward() const { return view_->history()->canGoForward(); }
+void QtWebViewLayer::reload() { view_->reload(); }
+void QtWebViewLayer::stop() { view_->stop(); }
 
 QUrl QtWebViewLayer::url() const { return view_->url(); }
+
+QString QtWebViewLayer::userAgent() const { return view_->page()->profile()->httpUserAgent(); }
+
+void QtWebViewLayer::clearCookies() { view_->page()->profile()->cookieStore()->deleteAllCookies(); }
 
 QWidget* QtWebViewLayer::widget() { return view_; }
 

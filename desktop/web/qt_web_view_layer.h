@@ -1,8 +1,12 @@
 #pragma once
 // The web view on Qt WebEngine: a real browser view that the shell lays over the phone
 // screen. It loads addresses, asks a callback before every navigation of its main frame
-// (false cancels it and the page stays as it is), runs script in the page and goes back in
-// its history. Pages are laid out as a phone lays them out, whatever the window's zoom.
+// (false cancels it and the page stays as it is), runs script in the page and moves in its
+// history. Pages are laid out as a phone lays them out, whatever the window's zoom.
+//
+// With onlyHttpPages (as the app's web views have it) only http and https pages are ever
+// opened: a navigation to any other scheme (file:, data:, a custom scheme), in the main
+// frame or a subframe, is refused before the callback is asked. New windows are never opened.
 
 #include <QPointer>
 #include <QString>
@@ -36,12 +40,28 @@ class QtWebViewLayer final : public WebViewLayer {
   // Asked before the main frame goes to an address, whoever started it (a link, a script,
   // load() or history); false cancels the navigation. Unset, every navigation goes ahead.
   std::function<bool(const QUrl&)> onNavigation;
+  // Refuse every scheme but http and https (the shell's scripted runs open local files).
+  bool onlyHttpPages = false;
+  // The main frame's address changed.
+  std::function<void(const QUrl&)> onUrlChanged;
+  // A load the view took up ended: loaded, or failed with the engine's error text. A
+  // cancelled navigation is neither.
+  std::function<void(const QUrl&)> onLoaded;
+  std::function<void(const QString&)> onLoadFailed;
 
   void load(const QUrl& url);
   // Runs `script` in the page; `done` gets its result (invalid when it has none).
   void runScript(const QString& script, std::function<void(const QVariant&)> done);
   void historyBack();
+  void historyForward();
+  bool canGoBack() const;
+  bool canGoForward() const;
+  void reload();
+  void stop();
   QUrl url() const;
+  QString userAgent() const;
+  // Deletes every cookie of the view's profile.
+  void clearCookies();
   // The state of the latest load the view took up; a cancelled navigation is none.
   LoadState loadState() const { return loadState_; }
   QString loadError() const { return loadError_; }
@@ -51,7 +71,7 @@ class QtWebViewLayer final : public WebViewLayer {
 
  private:
   class Page;
-  bool allowNavigation(const QUrl& url);
+  bool allowNavigation(const QUrl& url, bool isMainFrame);
   static bool chainsToTrustedCa(const QWebEngineCertificateError& error);
   void loadingChanged(const QWebEngineLoadingInfo& info);
 
