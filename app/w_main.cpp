@@ -1,5 +1,6 @@
 #include "app/w_main.h"
 
+#include "app/platform/attribution_controller.h"
 #include "app/resource/pelm_resources.h"
 #include "app/startup/url_manager.h"
 #include "app/utils/external_logger.h"
@@ -157,7 +158,7 @@ void WMain::openMarket() {
 
 void WMain::startApplication() {
   foreground_.start();
-  if (services_.startAttribution) services_.startAttribution();
+  AttributionController::getInstance().start();
   if (web_) web_->initFooter();
   launches_.launchReady();
 }

@@ -66,7 +66,6 @@ struct WMainServices {
   IPushNotification* push = nullptr;        // null: no push service
   PlatformConstants constants = PlatformConstants::neutral();
   WebPagesFactory createWebPages;
-  std::function<void()> startAttribution;  // install attribution, once per run
 };
 
 // Where the start-up work hands over to the room entry and the performer's stay.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/platform/attribution_controller.h"
 #include "app/platform/ipush_notification.h"
 #include "app/resource/user.h"
 #include "app/w_main.h"
@@ -16,6 +17,7 @@
 #include "runtime/display/design_loader.h"
 #include "runtime/display/design_source.h"
 #include "tests/support/fake_app_platform.h"
+#include "tests/support/fake_attribution_sdk.h"
 #include "tests/support/fake_dialog_extension.h"
 #include "tests/support/fake_media_devices.h"
 #include "tests/support/fake_web_pages.h"
@@ -76,10 +78,12 @@ class WMainTest : public StartupTest {
     settings_.webHost = kWebHost;
     settings_.marketUrl = "https://store.test/lumo";
     app::configureMediaServices(&devices_, &permissions_);
+    app::AttributionController::configure(&attribution_, {"app-token", "", ""});
   }
   void TearDown() override {
     app_.reset();
     app::configureMediaServices(nullptr, nullptr);
+    app::AttributionController::configure(nullptr, {});
     StartupTest::TearDown();
   }
 
@@ -101,8 +105,7 @@ class WMainTest : public StartupTest {
                                       auto pages = std::make_unique<testing_support::FakeWebPages>();
                                       web_ = pages.get();
                                       return std::unique_ptr<app::WebPages>(std::move(pages));
-                                    },
-                                .startAttribution = [this] { ++attributionStarts_; }};
+                                    }};
     app::WMainHandOver handOver{
         .enterMemberRoom = [this](int code, bool peeping) { memberEntries_.push_back({code, peeping}); },
         .startPerformerStay = [this](const app::ChatLoginData& login) { performerStays_.push_back(login.performerCode()); },
@@ -146,7 +149,7 @@ class WMainTest : public StartupTest {
   testing_support::FakeWebPages* web_ = nullptr;
   app::WebNavigationHooks webHooks_;
   std::unique_ptr<app::WMain> app_;
-  int attributionStarts_ = 0;
+  testing_support::FakeAttributionSdk attribution_;
   std::vector<MemberEntry> memberEntries_;
   std::vector<int> performerStays_;
   int memberBackKeys_ = 0;

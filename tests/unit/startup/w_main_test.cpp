@@ -58,7 +58,8 @@ TEST_F(WMainTest, StartApplicationTracksTheForegroundStartsAttributionWiresTheFo
   EXPECT_TRUE(app_->isForeground());
   EXPECT_EQ(push_.foregroundFlags, std::vector<bool>{true});
   EXPECT_TRUE(platform_.listensForForeground());
-  EXPECT_EQ(attributionStarts_, 1);
+  ASSERT_EQ(attribution_.starts.size(), 1u);
+  EXPECT_EQ(attribution_.starts[0].appToken, "app-token");
   EXPECT_EQ(web_->footerInits, 1);
   EXPECT_EQ(web_->initialPageLoads, 1);
   EXPECT_EQ(webHooks_.urlType(), "nira");
