@@ -29,7 +29,6 @@ std::span<const Requirement> WMain::needs() { return allNeeds(); }
 WMain::WMain(WMainServices services, WMainHandOver handOver)
     : services_(std::move(services)),
       handOver_(std::move(handOver)),
-      savedLogin_(services_.stores),
       layout_(services_.stage, services_.root),
       twoShotWait_(services_.loop, TWO_SHOT_WAIT_MS, 0),
       updateCheck_(services_.http, services_.stores,
@@ -39,7 +38,7 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                     .showRetryState = [this] { buttons_->setRetryFrame(); },
                     .webViewHasLoaded = [this] { return web_ && web_->webViewHasLoaded(); },
                     .startApplication = [this] { startApplication(); }}),
-      chatLogin_(savedLogin_, services_.push,
+      chatLogin_(services_.savedLogin, services_.push,
                  {.enterMemberRoom =
                       [this](int performerCode, bool peeping) {
                         ExternalLogger::log("room entry: performer " + std::to_string(performerCode) + " peeping " +

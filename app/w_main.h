@@ -62,6 +62,7 @@ struct WMainServices {
   const DeploymentSettings& settings;
   rt::ui::DialogExtension& dialogs;
   rt::system::AppPlatform& platform;
+  SavedLogin& savedLogin;  // the one the web pages share
   IPurchaseController* purchase = nullptr;  // null: no store billing
   IPushNotification* push = nullptr;        // null: no push service
   PlatformConstants constants = PlatformConstants::neutral();
@@ -103,7 +104,7 @@ class WMain {
   const std::string& getServerPath() const { return serverPath_; }
   int getOwnerCode() const { return ownerCode_; }
 
-  SavedLogin& savedLogin() { return savedLogin_; }
+  SavedLogin& savedLogin() { return services_.savedLogin; }
   ScreenLayout& layout() { return layout_; }
   MaleButtonController& buttons() { return *buttons_; }
   RemotingService& remoting() { return *remoting_; }
@@ -123,7 +124,6 @@ class WMain {
 
   WMainServices services_;
   WMainHandOver handOver_;
-  SavedLogin savedLogin_;
   ScreenLayout layout_;
   std::unique_ptr<KeyboardHandler> keys_;
   std::string serverPath_;

@@ -96,6 +96,7 @@ class WMainTest : public StartupTest {
                                 .settings = settings_,
                                 .dialogs = dialogs_,
                                 .platform = platform_,
+                                .savedLogin = savedLogin_,
                                 .purchase = nullptr,
                                 .push = &push_,
                                 .constants = app::WMainDesktop::constants(settings_),
@@ -146,6 +147,7 @@ class WMainTest : public StartupTest {
   testing_support::FakeDevices devices_;
   testing_support::FakePermissions permissions_{loop_};
   FakePush push_;
+  app::SavedLogin savedLogin_{stores_};
   testing_support::FakeWebPages* web_ = nullptr;
   app::WebNavigationHooks webHooks_;
   std::unique_ptr<app::WMain> app_;
