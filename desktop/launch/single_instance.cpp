@@ -75,12 +75,10 @@ SingleInstance::SingleInstance(const QString& name, OnStart onStart) : onStart_(
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   server_.setMaxPendingConnections(kMaxPeers);
   QObject::connect(&server_, &QLocalServer::newConnection, [this] { accept(); });
-  if (name.isEmpty() || server_.listen(name)) return;
-  if (server_.serverError() != QAbstractSocket::AddressInUseError) {
-    rt::debugOut("single instance: cannot listen: " + server_.errorString().toStdString());
-    return;
-  }
-  // A socket file is there: someone answering keeps it; a dead instance's is taken over.
+  if (name.isEmpty()) return;
+  // Listening would put a new socket file over a live instance's (Qt binds the private
+  // socket elsewhere and renames it into place), so ask first: someone answering keeps
+  // the name; a file nobody answers on is a dead instance's and is taken over.
   QLocalSocket probe;
   probe.connectToServer(name);
   if (probe.waitForConnected(kProbeMs)) {
