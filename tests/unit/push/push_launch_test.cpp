@@ -29,4 +29,17 @@ TEST(PushLaunch, TheAppReadsBackTheNotificationsData) {
   }
 }
 
+// Without a notification service on a session bus the text goes to the app's toast.
+TEST(PushLaunch, WithoutASessionBusTheTextIsAToast) {
+  std::vector<std::string> toasts;
+  int launches = 0;
+  desk::NotificationPresenter presenter([&](std::string text) { toasts.push_back(std::move(text)); },
+                                        [&](std::vector<std::string>) { ++launches; },
+                                        QDBusConnection(QStringLiteral("no bus")));
+  presenter.show({{"category", "admin"}, {"text", "メンテナンスのお知らせ"}});
+  presenter.show({{"category", "admin"}});  // nothing to show
+  EXPECT_EQ(toasts, std::vector<std::string>{"メンテナンスのお知らせ"});
+  EXPECT_EQ(launches, 0);
+}
+
 }  // namespace
