@@ -46,7 +46,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
   if (doc.is_discarded() || !doc.is_object()) return rt::makeError("settings are not a JSON object");
 
   static const std::set<std::string> known = {
-      "bindAddress", "httpsPort", "rtmpsPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
+      "bindAddress", "httpsPort", "rtmpsPort", "pushPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
       "siteDir", "seedFile", "lowPasswordCost", "appVersion", "appVersionIos", "urlSetVersion", "urlSetVersionIos",
       "performerUrlType", "logCustomerToken", "stampBonusKey", "storePublicKey", "adminToken", "diamondMinGapSeconds", "chargeIntervalSeconds",
       "maxConnections", "idleTimeoutSeconds", "idleUploadIntervalSeconds"};
@@ -60,6 +60,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
     take("bindAddress", s.bindAddress);
     take("httpsPort", s.httpsPort);
     take("rtmpsPort", s.rtmpsPort);
+    take("pushPort", s.pushPort);
     take("allowPlainRtmp", s.allowPlainRtmp);
     take("rtmpPort", s.rtmpPort);
     take("certFile", s.certFile);
@@ -85,7 +86,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
   } catch (const json::exception& e) {
     return rt::makeError(std::string("settings: wrong value type: ") + e.what());
   }
-  if (!validPort(s.httpsPort) || !validPort(s.rtmpsPort) || !validPort(s.rtmpPort))
+  if (!validPort(s.httpsPort) || !validPort(s.rtmpsPort) || !validPort(s.pushPort) || !validPort(s.rtmpPort))
     return rt::makeError("settings: ports must lie in 0..65535");
   if (s.performerUrlType != "nira" && s.performerUrlType != "tavi")
     return rt::makeError("settings: performerUrlType must be \"nira\" or \"tavi\"");

@@ -1,6 +1,7 @@
 #pragma once
 // The service's settings: one JSON file, every key optional. Defaults bind loopback only,
-// serve HTTPS on 8443 and RTMPS on 8444, and take the local test certificate.
+// serve HTTPS on 8443, RTMPS on 8444 and the push channel (WebSocket over TLS) on 8445,
+// and take the local test certificate.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@ struct Settings {
   std::string bindAddress = "127.0.0.1";
   int httpsPort = 8443;
   int rtmpsPort = 8444;
+  int pushPort = 8445;
   bool allowPlainRtmp = false;
   int rtmpPort = 1935;
   std::string certFile;  // default <certs>/server.pem

@@ -27,6 +27,9 @@ struct DeploymentSettings {
   std::string logHost = "https://127.0.0.1:8443";
   std::string logCustomerToken = std::string(kLocalLogCustomerToken);
   std::string pushAppId;
+  // The desktop's push channel (a WebSocket over TLS to the stand-in service's push
+  // port); empty turns the desktop's notifications off.
+  std::string pushHost = "wss://127.0.0.1:8445";
   // The key the stamp card's bonus request carries: 16 lowercase letters, digits or "_".
   std::string stampBonusKey = "lumo_stamp_bonus";
   // Host of the diamond credit; empty means the web host (diamondHostOrWebHost()).

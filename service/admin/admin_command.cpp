@@ -27,7 +27,9 @@ int usage(const char* why) {
             << "  message ROOM TEXT   system message to a room\n"
             << "  ban MEMBER          ban a member and send him out\n"
             << "  end ROOM            end a room (everyone logs out)\n"
-            << "  chime ROOM          ring the performer's chime\n";
+            << "  chime ROOM          ring the performer's chime\n"
+            << "  push MEMBER TEXT [CATEGORY]\n"
+            << "                      notification to the devices registered for a member code\n";
   return 2;
 }
 
@@ -77,6 +79,10 @@ int runAdminCommand(const QStringList& arguments) {
   } else if (action == "chime" && rest.size() == 2) {
     path = "/admin/chime";
     form = {{"room", rest[1].toStdString()}};
+  } else if (action == "push" && (rest.size() == 3 || rest.size() == 4)) {
+    path = "/admin/push";
+    form = {{"member", rest[1].toStdString()}, {"text", rest[2].toStdString()}};
+    if (rest.size() == 4) form.push_back({"category", rest[3].toStdString()});
   } else {
     return usage("unknown action or wrong number of arguments");
   }

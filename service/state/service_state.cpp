@@ -65,6 +65,16 @@ CREATE TABLE IF NOT EXISTS push_registrations (
   updated_at INTEGER NOT NULL,
   PRIMARY KEY (role, login_id, reg_id)
 );
+CREATE TABLE IF NOT EXISTS push_notifications (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  reg_id TEXT NOT NULL,
+  role TEXT NOT NULL,
+  login_id TEXT NOT NULL,
+  data TEXT NOT NULL,
+  queued_at INTEGER NOT NULL,
+  delivered_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS push_notifications_pending ON push_notifications (reg_id, delivered_at);
 CREATE TABLE IF NOT EXISTS uploads (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   kind TEXT NOT NULL,
@@ -487,6 +497,46 @@ std::int64_t ServiceState::pushRegistrationCount(Role role, const std::string& l
   auto n = db_->queryInteger("SELECT COUNT(*) FROM push_registrations WHERE role = ? AND login_id = ?",
                              {std::string(roleName(role)), loginId});
   return n ? n->value_or(0) : 0;
+}
+
+std::vector<std::string> ServiceState::pushTokens(Role role, const std::string& loginId) {
+  std::vector<std::string> tokens;
+  (void)db_->run("SELECT reg_id FROM push_registrations WHERE role = ? AND login_id = ? ORDER BY updated_at DESC, reg_id",
+                 {std::string(roleName(role)), loginId}, [&](const SqlRow& row) { tokens.push_back(row.text(0)); });
+  return tokens;
+}
+
+rt::Result<std::int64_t> ServiceState::queueNotification(const std::string& regId, Role role,
+                                                         const std::string& loginId, const std::string& data,
+                                                         std::int64_t now) {
+  if (auto s = db_->run("INSERT INTO push_notifications (reg_id, role, login_id, data, queued_at) VALUES (?, ?, ?, ?, ?)",
+                        {regId, std::string(roleName(role)), loginId, data, now});
+      !s)
+    return s.error();
+  return db_->lastInsertId();
+}
+
+std::vector<QueuedNotification> ServiceState::pendingNotifications(const std::string& regId, std::int64_t queuedSince,
+                                                                   int limit) {
+  std::vector<QueuedNotification> pending;
+  (void)db_->run("SELECT id, data FROM (SELECT id, data FROM push_notifications WHERE reg_id = ? AND delivered_at IS NULL "
+                 "AND queued_at >= ? ORDER BY id DESC LIMIT ?) ORDER BY id",
+                 {regId, queuedSince, static_cast<std::int64_t>(limit)},
+                 [&](const SqlRow& row) { pending.push_back({row.integer(0), row.text(1)}); });
+  return pending;
+}
+
+rt::Status ServiceState::markNotificationDelivered(std::int64_t id, std::int64_t now) {
+  return db_->run("UPDATE push_notifications SET delivered_at = ? WHERE id = ? AND delivered_at IS NULL", {now, id});
+}
+
+std::vector<SentNotification> ServiceState::sentNotifications(Role role, const std::string& loginId) {
+  std::vector<SentNotification> sent;
+  (void)db_->run("SELECT reg_id, data, delivered_at IS NOT NULL FROM push_notifications WHERE role = ? AND login_id = ? "
+                 "ORDER BY id",
+                 {std::string(roleName(role)), loginId},
+                 [&](const SqlRow& row) { sent.push_back({row.text(0), row.text(1), row.integer(2) != 0}); });
+  return sent;
 }
 
 rt::Status ServiceState::recordUpload(const std::string& kind, std::int64_t ownerCode, const std::string& fileName,

@@ -10,6 +10,7 @@ TEST(Settings, DefaultsBindLoopbackAndTakeTheLocalCertificate) {
   EXPECT_EQ(s->bindAddress, "127.0.0.1");
   EXPECT_EQ(s->httpsPort, 8443);
   EXPECT_EQ(s->rtmpsPort, 8444);
+  EXPECT_EQ(s->pushPort, 8445);
   EXPECT_FALSE(s->allowPlainRtmp);
   EXPECT_EQ(s->certFile, "/certs/server.pem");
   EXPECT_EQ(s->keyFile, "/certs/server.key");
@@ -19,14 +20,16 @@ TEST(Settings, DefaultsBindLoopbackAndTakeTheLocalCertificate) {
 }
 
 TEST(Settings, TakesValuesAndRefusesMistakes) {
-  auto s = svc::parseSettings(R"({"httpsPort": 0, "allowPlainRtmp": true, "performerUrlType": "tavi", "idleUploadIntervalSeconds": 3})",
+  auto s = svc::parseSettings(R"({"httpsPort": 0, "pushPort": 0, "allowPlainRtmp": true, "performerUrlType": "tavi", "idleUploadIntervalSeconds": 3})",
                               "/c", "/s");
   ASSERT_TRUE(s) << s.error().describe();
   EXPECT_EQ(s->httpsPort, 0);
+  EXPECT_EQ(s->pushPort, 0);
   EXPECT_TRUE(s->allowPlainRtmp);
   EXPECT_EQ(s->performerUrlType, "tavi");
   EXPECT_EQ(s->idleUploadIntervalSeconds, 3);
   for (const char* bad : {R"({"httpPort": 1})", R"({"httpsPort": 70000})", R"({"httpsPort": "8443"})",
+                          R"({"pushPort": -1})",
                           R"({"performerUrlType": "other"})", R"({"logCustomerToken": "not-a-uuid"})",
                           R"({"stampBonusKey": "short"})", R"({"idleUploadIntervalSeconds": 0})", "[1]", "{"})
     EXPECT_FALSE(svc::parseSettings(bad, "/c", "/s")) << bad;

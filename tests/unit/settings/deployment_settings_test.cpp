@@ -31,6 +31,7 @@ TEST(DeploymentSettings, DefaultsPointAtTheLocalStandInService) {
   EXPECT_EQ(s.logHost, "https://127.0.0.1:8443");
   EXPECT_EQ(s.logCustomerToken, app::kLocalLogCustomerToken);
   EXPECT_EQ(s.pushAppId, "");
+  EXPECT_EQ(s.pushHost, "wss://127.0.0.1:8445");
 }
 
 class EnvironmentVariable {
@@ -79,7 +80,7 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
     "webHost": "https://web.example:9443", "gatewayUrl": "https://gw.example/pelm/gateway",
     "trustFile": "/etc/ca.pem", "allowPlainRtmp": true, "rtmpsPort": 443, "rtmpPort": 19350,
     "logHost": "https://logs.example", "logCustomerToken": "12345678-9abc-def0-1234-56789abcdef0",
-    "pushAppId": "push-1", "attributionToken": "attr-1", "storePublicKey": "MIIB", "dataDir": "/var/lumo",
+    "pushAppId": "push-1", "pushHost": "wss://push.example:443", "attributionToken": "attr-1", "storePublicKey": "MIIB", "dataDir": "/var/lumo",
     "storeSigningKeyFile": "/keys/store.key",
     "futureKey": {"nested": [1, 2]}
   })",
@@ -94,6 +95,7 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
   EXPECT_EQ(s->logHost, "https://logs.example");
   EXPECT_EQ(s->logCustomerToken, "12345678-9abc-def0-1234-56789abcdef0");
   EXPECT_EQ(s->pushAppId, "push-1");
+  EXPECT_EQ(s->pushHost, "wss://push.example:443");
   EXPECT_EQ(s->attributionToken, "attr-1");
   EXPECT_EQ(s->storePublicKey, "MIIB");
   EXPECT_EQ(s->storeSigningKeyFile, "/keys/store.key");
