@@ -38,6 +38,7 @@
 #include "service/state/service_state.h"
 #include "service/tls_http_server.h"
 #include "service/upload_store.h"
+#include "service/web/attribution_endpoint.h"
 #include "service/web/site.h"
 
 #ifndef LUMO_SOURCE_DIR
@@ -156,6 +157,9 @@ int main(int argc, char** argv) {
 
   svc::Gateway gateway(**state, {}, [] { return QDateTime::currentSecsSinceEpoch(); });
   site.addRoute("/pelm/gateway", [&gateway](const svc::http::Request& r) { return gateway.handle(r); });
+  svc::web::AttributionEndpoint attribution(**state, settings, [] { return QDateTime::currentSecsSinceEpoch(); }, log);
+  site.addRoute(svc::web::AttributionEndpoint::kPath,
+                [&attribution](const svc::http::Request& r) { return attribution.handle(r); });
 
   // The admin endpoint's token: from the settings, or fresh for this run in a private file.
   std::string adminToken = settings.adminToken;
@@ -211,7 +215,7 @@ int main(int argc, char** argv) {
   media.allowPlainRtmp = settings.allowPlainRtmp;
   media.suffixId = roomSettings.suffixId;
   gateway.setMediaServer(media);
-  svc::AdminRoutes admin(rooms, adminToken, log);
+  svc::AdminRoutes admin(rooms, **state, adminToken, log);
   for (const char* path : svc::AdminRoutes::kPaths)
     site.addRoute(path, [&admin](const svc::http::Request& r) { return admin.handle(r); });
 

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "service/http/form.h"
+#include "service/web/attribution_endpoint.h"
 #include "service/web/site.h"
 
 namespace svc {
@@ -56,6 +57,13 @@ http::Response AdminRoutes::handle(const http::Request& request) {
     if (!rooms_.ringChime(*room)) return refuse(404, "no such room on air");
     log_("admin: chime in room " + std::to_string(*room));
     return http::Response::text(200, "OK\n");
+  }
+  if (request.path == "/admin/attribution") {
+    auto records = state_.attributionRecords();
+    if (!records) return refuse(500, "attribution reports unreadable: " + records.error().describe());
+    std::string lines;
+    for (const auto& record : *records) lines += web::attributionJsonLine(record) + "\n";
+    return http::Response::bytes("application/x-ndjson", std::move(lines));
   }
   return refuse(404, "no such admin action");
 }

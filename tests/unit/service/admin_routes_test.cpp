@@ -16,15 +16,18 @@ class AdminRoutesTest : public ::testing::Test {
     ASSERT_TRUE(state_);
     rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
                                                     [] { return 0; });
-    admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, "0123456789abcdef0123", [](std::string_view) {});
+    admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, *state_, "0123456789abcdef0123", [](std::string_view) {});
   }
-  int post(const std::string& path, const std::string& authorization, const std::string& body) {
+  svc::http::Response answer(const std::string& path, const std::string& authorization, const std::string& body) {
     svc::http::Request r;
     r.method = "POST";
     r.path = path;
     if (!authorization.empty()) r.headers.push_back({"Authorization", authorization});
     r.body = body;
-    return admin_->handle(r).status;
+    return admin_->handle(r);
+  }
+  int post(const std::string& path, const std::string& authorization, const std::string& body) {
+    return answer(path, authorization, body).status;
   }
 
   testing_support::TempFolder dir_;
@@ -54,6 +57,33 @@ TEST_F(AdminRoutesTest, ActionsCheckTheirArguments) {
   EXPECT_EQ(post("/admin/ban", token, "member=9999"), 404);
   EXPECT_EQ(post("/admin/ban", token, "member=%zz"), 400);
   EXPECT_EQ(post("/admin/other", token, ""), 404);
+}
+
+TEST_F(AdminRoutesTest, ListsTheStoredAttributionReportsAsJsonLinesOnlyWithTheToken) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(answer("/admin/attribution", token, "").body, "");
+  svc::AttributionRecord install;
+  install.activity = "install";
+  install.appToken = "lumodemoapp1";
+  install.environment = "production";
+  install.callbackParameters = install.partnerParameters = "{}";
+  svc::AttributionRecord payment = install;
+  payment.activity = "event";
+  payment.eventToken = "cpay01";
+  payment.revenue = 1200;
+  payment.currency = "JPY";
+  ASSERT_TRUE(state_->recordAttribution(install));
+  ASSERT_TRUE(state_->recordAttribution(payment));
+
+  EXPECT_EQ(post("/admin/attribution", "", ""), 401);
+  const auto listing = answer("/admin/attribution", token, "");
+  ASSERT_EQ(listing.status, 200);
+  const auto firstEnd = listing.body.find('\n');
+  ASSERT_NE(firstEnd, std::string::npos);
+  ASSERT_EQ(listing.body.find('\n', firstEnd + 1), listing.body.size() - 1);
+  EXPECT_NE(listing.body.find(R"("activity":"install")"), std::string::npos);
+  EXPECT_NE(listing.body.find(R"("eventToken":"cpay01")", firstEnd), std::string::npos);
+  EXPECT_NE(listing.body.find(R"("revenue":1200.0)", firstEnd), std::string::npos);
 }
 
 }  // namespace
