@@ -528,11 +528,13 @@ std::int64_t ServiceState::logLineCount(const std::string& tag) {
 }
 
 rt::Status ServiceState::recordAttribution(const AttributionRecord& r) {
-  const SqlValue revenue = r.revenue ? SqlValue(*r.revenue) : SqlValue(nullptr);
+  std::vector<SqlValue> params{r.activity,          r.appToken,          r.environment, r.eventToken,
+                               r.callbackParameters, r.partnerParameters, nullptr,       r.currency,
+                               r.receivedAt};
+  if (r.revenue) params[6] = *r.revenue;
   return db_->run("INSERT INTO attribution_reports (activity, app_token, environment, event_token, callback_parameters, "
                   "partner_parameters, revenue, currency, received_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  {r.activity, r.appToken, r.environment, r.eventToken, r.callbackParameters, r.partnerParameters,
-                   revenue, r.currency, r.receivedAt});
+                  params);
 }
 
 rt::Result<std::vector<AttributionRecord>> ServiceState::attributionRecords() {
