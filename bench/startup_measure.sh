@@ -19,7 +19,7 @@ APP="$BUILD/desktop/shell/lumo-app"
 SERVICE="$BUILD/service/lumo-service"
 export LUMO_CERTS="${LUMO_CERTS:-$ROOT/.local/certs}"
 TOP_TEXT="ようこそ"
-WAIT_MS=60000
+WAIT_MS=30000
 for tool in "$APP" "$SERVICE"; do [[ -x "$tool" ]] || { echo "startup_measure: $tool is not built" >&2; exit 1; }; done
 for tool in chromium certutil; do command -v "$tool" >/dev/null || { echo "startup_measure: $tool missing (./dev setup)" >&2; exit 1; }; done
 
