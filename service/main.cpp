@@ -40,6 +40,7 @@
 #include "service/state/service_state.h"
 #include "service/tls_http_server.h"
 #include "service/upload_store.h"
+#include "service/web/attribution_endpoint.h"
 #include "service/web/site.h"
 
 #ifndef LUMO_SOURCE_DIR
@@ -160,6 +161,9 @@ int main(int argc, char** argv) {
 
   svc::Gateway gateway(**state, {}, [] { return QDateTime::currentSecsSinceEpoch(); });
   site.addRoute("/pelm/gateway", [&gateway](const svc::http::Request& r) { return gateway.handle(r); });
+  svc::web::AttributionEndpoint attribution(**state, settings, [] { return QDateTime::currentSecsSinceEpoch(); }, log);
+  site.addRoute(svc::web::AttributionEndpoint::kPath,
+                [&attribution](const svc::http::Request& r) { return attribution.handle(r); });
 
   // The admin endpoint's token: from the settings, or fresh for this run in a private file.
   std::string adminToken = settings.adminToken;
@@ -220,7 +224,7 @@ int main(int argc, char** argv) {
   svc::PushServer pushServer(tls, push, {.maxChannels = settings.maxConnections}, log);
   auto pushPort = pushServer.listen(bind, static_cast<quint16>(settings.pushPort));
   if (!pushPort) return fail(pushPort.error().describe());
-  svc::AdminRoutes admin(rooms, push, adminToken, log);
+  svc::AdminRoutes admin(rooms, **state, push, adminToken, log);
   for (const char* path : svc::AdminRoutes::kPaths)
     site.addRoute(path, [&admin](const svc::http::Request& r) { return admin.handle(r); });
 

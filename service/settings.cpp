@@ -30,6 +30,13 @@ bool validPort(int port) { return port >= 0 && port <= 65535; }
 
 }  // namespace
 
+bool isLowercaseToken(std::string_view text, std::size_t length) {
+  if (text.size() != length) return false;
+  for (char c : text)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
 Settings defaultSettings(const std::string& certsDir, const std::string& sourceDir) {
   Settings s;
   s.certFile = certsDir + "/server.pem";
@@ -48,7 +55,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
   static const std::set<std::string> known = {
       "bindAddress", "httpsPort", "rtmpsPort", "pushPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
       "siteDir", "seedFile", "lowPasswordCost", "appVersion", "appVersionIos", "urlSetVersion", "urlSetVersionIos",
-      "performerUrlType", "logCustomerToken", "stampBonusKey", "storePublicKey", "adminToken", "diamondMinGapSeconds", "chargeIntervalSeconds",
+      "performerUrlType", "logCustomerToken", "stampBonusKey", "attributionAppToken", "storePublicKey", "adminToken", "diamondMinGapSeconds", "chargeIntervalSeconds",
       "maxConnections", "idleTimeoutSeconds", "idleUploadIntervalSeconds"};
   for (const auto& [key, value] : doc.items())
     if (!known.count(key)) return rt::makeError("unknown settings key \"" + key + "\"");
@@ -76,6 +83,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
     take("performerUrlType", s.performerUrlType);
     take("logCustomerToken", s.logCustomerToken);
     take("stampBonusKey", s.stampBonusKey);
+    take("attributionAppToken", s.attributionAppToken);
     take("storePublicKey", s.storePublicKey);
     take("adminToken", s.adminToken);
     take("diamondMinGapSeconds", s.diamondMinGapSeconds);
@@ -93,6 +101,8 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
   if (!isUuid(s.logCustomerToken)) return rt::makeError("settings: logCustomerToken must be a lowercase UUID");
   if (!isBonusKey(s.stampBonusKey))
     return rt::makeError("settings: stampBonusKey must be 16 lowercase letters, digits or underscores");
+  if (!isLowercaseToken(s.attributionAppToken, 12))
+    return rt::makeError("settings: attributionAppToken must be 12 lowercase letters or digits");
   if (!s.adminToken.empty() && s.adminToken.size() < 16)
     return rt::makeError("settings: adminToken must be at least 16 characters");
   if (s.maxConnections < 1 || s.idleTimeoutSeconds < 1 || s.idleUploadIntervalSeconds < 1 || s.diamondMinGapSeconds < 0 || s.chargeIntervalSeconds < 1)

@@ -34,6 +34,9 @@ struct Settings {
 
   std::string logCustomerToken = "0b7d5f3e-2c41-4a8e-9f60-1d2e3c4b5a69";
   std::string stampBonusKey = "lumo_stamp_bonus";
+  // The app's token at the install-attribution endpoint (12 lowercase letters or digits);
+  // the app's default, so the demo's reports are accepted.
+  std::string attributionAppToken = "lumodemoapp1";
   // The store's public key (Base64 SubjectPublicKeyInfo) that signs purchase data.
   std::string storePublicKey;
   // Token of the admin endpoint; empty: a fresh one each start, in <dataDir>/admin.token.
@@ -45,6 +48,9 @@ struct Settings {
   int idleTimeoutSeconds = 30;
   int idleUploadIntervalSeconds = 60;  // how often an on-air performer alone sends a snapshot
 };
+
+// Exactly `length` lowercase ASCII letters or digits: the attribution service's tokens.
+bool isLowercaseToken(std::string_view text, std::size_t length);
 
 // `certsDir` and `sourceDir` supply the path defaults ($LUMO_CERTS, the source tree).
 rt::Result<Settings> parseSettings(std::string_view json, const std::string& certsDir, const std::string& sourceDir);

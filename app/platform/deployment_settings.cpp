@@ -127,6 +127,8 @@ rt::Result<DeploymentSettings> parseDeploymentSettings(std::string_view json, co
                       read.text("logHost", s.logHost), read.text("logCustomerToken", s.logCustomerToken),
                       read.text("pushAppId", s.pushAppId), read.text("pushHost", s.pushHost), read.text("stampBonusKey", s.stampBonusKey),
                       read.text("diamondHost", s.diamondHost), read.text("attributionToken", s.attributionToken),
+                      read.text("attributionEventMemberRegistration", s.attributionEventMemberRegistration),
+                      read.text("attributionEventCompletePayment", s.attributionEventCompletePayment),
                       read.text("storePublicKey", s.storePublicKey),
                       read.text("storeSigningKeyFile", s.storeSigningKeyFile), read.text("dataDir", s.dataDir)})
     if (!status) return status.error();

@@ -14,6 +14,10 @@ namespace app {
 
 // The log account the local stand-in service accepts.
 inline constexpr std::string_view kLocalLogCustomerToken = "0b7d5f3e-2c41-4a8e-9f60-1d2e3c4b5a69";
+// The app and event tokens the local stand-in's attribution endpoint accepts.
+inline constexpr std::string_view kLocalAttributionToken = "lumodemoapp1";
+inline constexpr std::string_view kLocalAttributionEventMemberRegistration = "mreg01";
+inline constexpr std::string_view kLocalAttributionEventCompletePayment = "cpay01";
 
 struct DeploymentSettings {
   std::string webHost = "https://127.0.0.1:8443";
@@ -34,7 +38,11 @@ struct DeploymentSettings {
   std::string stampBonusKey = "lumo_stamp_bonus";
   // Host of the diamond credit; empty means the web host (diamondHostOrWebHost()).
   std::string diamondHost;
-  std::string attributionToken;
+  // Install attribution: the app's token (empty: the SDK is never started) and the two
+  // events' tokens.
+  std::string attributionToken = std::string(kLocalAttributionToken);
+  std::string attributionEventMemberRegistration = std::string(kLocalAttributionEventMemberRegistration);
+  std::string attributionEventCompletePayment = std::string(kLocalAttributionEventCompletePayment);
   std::string storePublicKey;
   // The private key with which the desktop's local stand-in store signs purchases (PEM);
   // a real deployment's store signs on its own servers and never uses it.

@@ -30,6 +30,7 @@ int usage(const char* why) {
             << "  chime ROOM          ring the performer's chime\n"
             << "  push MEMBER TEXT [CATEGORY]\n"
             << "                      notification to the devices registered for a member code\n";
+            << "  attribution         the stored install-attribution reports, one JSON line each\n";
   return 2;
 }
 
@@ -83,6 +84,8 @@ int runAdminCommand(const QStringList& arguments) {
     path = "/admin/push";
     form = {{"member", rest[1].toStdString()}, {"text", rest[2].toStdString()}};
     if (rest.size() == 4) form.push_back({"category", rest[3].toStdString()});
+  } else if (action == "attribution" && rest.size() == 1) {
+    path = "/admin/attribution";
   } else {
     return usage("unknown action or wrong number of arguments");
   }
@@ -100,6 +103,8 @@ int runAdminCommand(const QStringList& arguments) {
   while (!answer && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   if (!answer) return std::cerr << "lumo-service admin: no answer\n", 1;
   if (!*answer) return std::cerr << "lumo-service admin: " << answer->error().describe() << "\n", 1;
+  // The listing is printed bare, so that it can be read as JSON lines.
+  if (path == "/admin/attribution" && (*answer)->isSuccess()) return std::cout << (*answer)->body, 0;
   std::cout << (*answer)->status << " " << (*answer)->body;
   return (*answer)->isSuccess() ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "service/http/form.h"
+#include "service/web/attribution_endpoint.h"
 #include "service/web/site.h"
 
 namespace svc {
@@ -64,6 +65,13 @@ http::Response AdminRoutes::handle(const http::Request& request) {
     return http::Response::text(200, "OK\n");
   }
   if (request.path == "/admin/push") return pushNotification(*form);
+  if (request.path == "/admin/attribution") {
+    auto records = state_.attributionRecords();
+    if (!records) return refuse(500, "attribution reports unreadable: " + records.error().describe());
+    std::string lines;
+    for (const auto& record : *records) lines += web::attributionJsonLine(record) + "\n";
+    return http::Response::bytes("application/x-ndjson", std::move(lines));
+  }
   return refuse(404, "no such admin action");
 }
 

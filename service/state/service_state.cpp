@@ -89,6 +89,18 @@ CREATE TABLE IF NOT EXISTS log_lines (
   line TEXT NOT NULL,
   received_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS attribution_reports (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  activity TEXT NOT NULL,
+  app_token TEXT NOT NULL,
+  environment TEXT NOT NULL,
+  event_token TEXT NOT NULL,
+  callback_parameters TEXT NOT NULL,
+  partner_parameters TEXT NOT NULL,
+  revenue REAL,
+  currency TEXT NOT NULL,
+  received_at INTEGER NOT NULL
+);
 )sql";
 
 constexpr const char* kPerformerColumns =
@@ -563,6 +575,38 @@ rt::Status ServiceState::appendLogLines(const std::string& tag, const std::vecto
 std::int64_t ServiceState::logLineCount(const std::string& tag) {
   auto n = db_->queryInteger("SELECT COUNT(*) FROM log_lines WHERE tag = ?", {tag});
   return n ? n->value_or(0) : 0;
+}
+
+rt::Status ServiceState::recordAttribution(const AttributionRecord& r) {
+  std::vector<SqlValue> params{r.activity,          r.appToken,          r.environment, r.eventToken,
+                               r.callbackParameters, r.partnerParameters, nullptr,       r.currency,
+                               r.receivedAt};
+  if (r.revenue) params[6] = *r.revenue;
+  return db_->run("INSERT INTO attribution_reports (activity, app_token, environment, event_token, callback_parameters, "
+                  "partner_parameters, revenue, currency, received_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  params);
+}
+
+rt::Result<std::vector<AttributionRecord>> ServiceState::attributionRecords() {
+  std::vector<AttributionRecord> records;
+  auto s = db_->run("SELECT id, activity, app_token, environment, event_token, callback_parameters, partner_parameters, "
+                    "revenue, currency, received_at FROM attribution_reports ORDER BY id",
+                    {}, [&](const SqlRow& row) {
+                      AttributionRecord r;
+                      r.id = row.integer(0);
+                      r.activity = row.text(1);
+                      r.appToken = row.text(2);
+                      r.environment = row.text(3);
+                      r.eventToken = row.text(4);
+                      r.callbackParameters = row.text(5);
+                      r.partnerParameters = row.text(6);
+                      if (!row.isNull(7)) r.revenue = row.real(7);
+                      r.currency = row.text(8);
+                      r.receivedAt = row.integer(9);
+                      records.push_back(std::move(r));
+                    });
+  if (!s) return s.error();
+  return records;
 }
 
 }  // namespace svc

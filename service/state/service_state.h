@@ -1,6 +1,7 @@
 #pragma once
 // The service's persistent state in one SQLite file: accounts, points, purchases and
-// settlements, stamp cards, diamonds, push registrations, uploads and collected log lines.
+// settlements, stamp cards, diamonds, push registrations, uploads, collected log lines and
+// install-attribution reports.
 // Times are Unix seconds handed in by the caller, so rules about time are testable.
 
 #include <cstdint>
@@ -115,6 +116,10 @@ class ServiceState {
 
   rt::Status appendLogLines(const std::string& tag, const std::vector<std::string>& lines, std::int64_t now);
   std::int64_t logLineCount(const std::string& tag);
+
+  rt::Status recordAttribution(const AttributionRecord& record);
+  // Every stored report, oldest first.
+  rt::Result<std::vector<AttributionRecord>> attributionRecords();
 
   static constexpr int kCardSize = 10;
   static constexpr std::int64_t kStampToleranceSeconds = 10;

@@ -19,15 +19,18 @@ class AdminRoutesTest : public ::testing::Test {
     rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
                                                     [] { return 0; });
     push_ = std::make_unique<svc::PushHub>(*state_, [] { return 1'700'000'000; }, [](std::string_view) {});
-    admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, *push_, "0123456789abcdef0123", [](std::string_view) {});
+    admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, *state_, *push_, "0123456789abcdef0123", [](std::string_view) {});
   }
-  int post(const std::string& path, const std::string& authorization, const std::string& body) {
+  svc::http::Response answer(const std::string& path, const std::string& authorization, const std::string& body) {
     svc::http::Request r;
     r.method = "POST";
     r.path = path;
     if (!authorization.empty()) r.headers.push_back({"Authorization", authorization});
     r.body = body;
-    return admin_->handle(r).status;
+    return admin_->handle(r);
+  }
+  int post(const std::string& path, const std::string& authorization, const std::string& body) {
+    return answer(path, authorization, body).status;
   }
 
   testing_support::TempFolder dir_;
@@ -85,8 +88,35 @@ TEST_F(AdminRoutesTest, PushChecksItsArgumentsAndRecordsWhatWasSent) {
 
 TEST_F(AdminRoutesTest, EveryActionHasARoute) {
   const std::set<std::string> routed(std::begin(svc::AdminRoutes::kPaths), std::end(svc::AdminRoutes::kPaths));
-  for (const char* path : {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime", "/admin/push"})
+  for (const char* path : {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime", "/admin/push", "/admin/attribution"})
     EXPECT_TRUE(routed.count(path)) << path;
+}
+
+TEST_F(AdminRoutesTest, ListsTheStoredAttributionReportsAsJsonLinesOnlyWithTheToken) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(answer("/admin/attribution", token, "").body, "");
+  svc::AttributionRecord install;
+  install.activity = "install";
+  install.appToken = "lumodemoapp1";
+  install.environment = "production";
+  install.callbackParameters = install.partnerParameters = "{}";
+  svc::AttributionRecord payment = install;
+  payment.activity = "event";
+  payment.eventToken = "cpay01";
+  payment.revenue = 1200;
+  payment.currency = "JPY";
+  ASSERT_TRUE(state_->recordAttribution(install));
+  ASSERT_TRUE(state_->recordAttribution(payment));
+
+  EXPECT_EQ(post("/admin/attribution", "", ""), 401);
+  const auto listing = answer("/admin/attribution", token, "");
+  ASSERT_EQ(listing.status, 200);
+  const auto firstEnd = listing.body.find('\n');
+  ASSERT_NE(firstEnd, std::string::npos);
+  ASSERT_EQ(listing.body.find('\n', firstEnd + 1), listing.body.size() - 1);
+  EXPECT_NE(listing.body.find(R"("activity":"install")"), std::string::npos);
+  EXPECT_NE(listing.body.find(R"("eventToken":"cpay01")", firstEnd), std::string::npos);
+  EXPECT_NE(listing.body.find(R"("revenue":1200.0)", firstEnd), std::string::npos);
 }
 
 }  // namespace
