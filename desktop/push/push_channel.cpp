@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "desktop/runtime/trusted_authorities.h"
 #include "runtime/core/debug_output.h"
 #include "runtime/push/push_messages.h"
 
@@ -17,13 +18,7 @@ constexpr rt::TimeMs kLongestDelayMs = 60'000;
 
 QSslConfiguration verifiedAgainst(const std::string& trustFile) {
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  auto authorities = tls.caCertificates();
-  if (!trustFile.empty()) {
-    const auto extra = QSslCertificate::fromPath(QString::fromStdString(trustFile), QSsl::Pem);
-    if (extra.isEmpty()) rt::debugOut("push: the trust file " + trustFile + " holds no certificate");
-    authorities += extra;
-  }
-  tls.setCaCertificates(authorities);
+  tls.setCaCertificates(trustedAuthorities(trustFile, "push"));
   tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
   return tls;
 }

@@ -29,7 +29,7 @@ int usage(const char* why) {
             << "  end ROOM            end a room (everyone logs out)\n"
             << "  chime ROOM          ring the performer's chime\n"
             << "  push MEMBER TEXT [CATEGORY]\n"
-            << "                      notification to the devices registered for a member code\n";
+            << "                      notification to the devices registered for a member code\n"
             << "  attribution         the stored install-attribution reports, one JSON line each\n";
   return 2;
 }
