@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include "desktop/runtime/trusted_authorities.h"
 #include "runtime/core/debug_output.h"
 
 namespace desk {
@@ -111,14 +112,7 @@ class QtRtmpTransport final : public rt::rtmp::Transport {
 }  // namespace
 
 QtRtmpTransportFactory::QtRtmpTransportFactory(rt::EventLoop& loop, const std::string& trustFile)
-    : loop_(loop), authorities_(QSslConfiguration::systemCaCertificates()) {
-  if (trustFile.empty()) return;
-  const auto extra = QSslCertificate::fromPath(QString::fromStdString(trustFile), QSsl::Pem,
-                                               QSslCertificate::PatternSyntax::FixedString);
-  if (extra.isEmpty())
-    rt::debugOut("rtmp: the trust file " + trustFile + " holds no certificate; only the system store is trusted");
-  authorities_ += extra;
-}
+    : loop_(loop), authorities_(trustedAuthorities(trustFile, "rtmp")) {}
 
 std::unique_ptr<rt::rtmp::Transport> QtRtmpTransportFactory::open(const rt::rtmp::Endpoint& endpoint,
                                                                   rt::rtmp::TransportHandler& handler) {

@@ -22,7 +22,7 @@ rm -f "$RUN/ports.json"
 # A performer alone on air uploads her idle snapshot every 3 s, so the room list soon shows it.
 STORE_KEY="$(cat "$LUMO_CERTS/store.pub.b64" 2>/dev/null || true)"
 printf '{"storePublicKey": "%s", "idleUploadIntervalSeconds": 3}\n' "$STORE_KEY" > "$RUN/service-settings.json"
-"$SERVICE" --settings "$RUN/service-settings.json" --data-dir "$ROOT/.local/service" --https-port 0 --rtmps-port 0 --port-file "$RUN/ports.json" \
+"$SERVICE" --settings "$RUN/service-settings.json" --data-dir "$ROOT/.local/service" --https-port 0 --rtmps-port 0 --push-port 0 --port-file "$RUN/ports.json" \
   > "$RUN/service.log" 2>&1 &
 SERVICE_PID=$!
 PEERS_PID=""
@@ -57,6 +57,7 @@ cat > "$RUN/settings.json" <<JSON
   "gatewayUrl": $(field gateway),
   "logHost": $(field web),
   "rtmpsPort": $(field rtmps),
+  "pushHost": $(field pushUrl),
   "trustFile": "$LUMO_CERTS/ca.pem",
   "storePublicKey": "$STORE_KEY"
 }

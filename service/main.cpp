@@ -31,6 +31,8 @@
 #include "service/media/rtmp_listener.h"
 #include "service/media/room_application.h"
 #include "service/peers/peers_command.h"
+#include "service/push/push_hub.h"
+#include "service/push/push_server.h"
 #include "service/picture_maker.h"
 #include "service/quit_on_signal.h"
 #include "service/settings.h"
@@ -38,6 +40,7 @@
 #include "service/state/service_state.h"
 #include "service/tls_http_server.h"
 #include "service/upload_store.h"
+#include "service/web/attribution_endpoint.h"
 #include "service/web/site.h"
 
 #ifndef LUMO_SOURCE_DIR
@@ -80,10 +83,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption portFileOpt("port-file", "Write the addresses in use to this file as JSON.", "file");
   const QCommandLineOption httpsPortOpt("https-port", "HTTPS port (0: a free one).", "port");
   const QCommandLineOption rtmpsPortOpt("rtmps-port", "RTMPS port handed out to the app.", "port");
+  const QCommandLineOption pushPortOpt("push-port", "Push channel port (0: a free one).", "port");
   const QCommandLineOption plainRtmpOpt("plain-rtmp", "Also allow plain RTMP.");
   const QCommandLineOption dataDirOpt("data-dir", "Directory of the database and uploads.", "dir");
   const QCommandLineOption seedOpt("seed", "Accounts for a fresh state (JSON).", "file");
-  cli.addOptions({settingsOpt, portFileOpt, httpsPortOpt, rtmpsPortOpt, plainRtmpOpt, dataDirOpt, seedOpt});
+  cli.addOptions({settingsOpt, portFileOpt, httpsPortOpt, rtmpsPortOpt, pushPortOpt, plainRtmpOpt, dataDirOpt, seedOpt});
   cli.process(app);
 
   const std::string sourceDir = LUMO_SOURCE_DIR;
@@ -106,7 +110,8 @@ int main(int argc, char** argv) {
     field = port;
     return true;
   };
-  if (!portOption(httpsPortOpt, settings.httpsPort) || !portOption(rtmpsPortOpt, settings.rtmpsPort))
+  if (!portOption(httpsPortOpt, settings.httpsPort) || !portOption(rtmpsPortOpt, settings.rtmpsPort) ||
+      !portOption(pushPortOpt, settings.pushPort))
     return fail("ports must lie in 0..65535");
   if (cli.isSet(plainRtmpOpt)) settings.allowPlainRtmp = true;
   if (cli.isSet(dataDirOpt)) settings.dataDir = cli.value(dataDirOpt).toStdString();
@@ -156,6 +161,9 @@ int main(int argc, char** argv) {
 
   svc::Gateway gateway(**state, {}, [] { return QDateTime::currentSecsSinceEpoch(); });
   site.addRoute("/pelm/gateway", [&gateway](const svc::http::Request& r) { return gateway.handle(r); });
+  svc::web::AttributionEndpoint attribution(**state, settings, [] { return QDateTime::currentSecsSinceEpoch(); }, log);
+  site.addRoute(svc::web::AttributionEndpoint::kPath,
+                [&attribution](const svc::http::Request& r) { return attribution.handle(r); });
 
   // The admin endpoint's token: from the settings, or fresh for this run in a private file.
   std::string adminToken = settings.adminToken;
@@ -211,7 +219,12 @@ int main(int argc, char** argv) {
   media.allowPlainRtmp = settings.allowPlainRtmp;
   media.suffixId = roomSettings.suffixId;
   gateway.setMediaServer(media);
-  svc::AdminRoutes admin(rooms, adminToken, log);
+  // The push channel: devices keep a WebSocket over TLS open on its own port.
+  svc::PushHub push(**state, [] { return QDateTime::currentSecsSinceEpoch(); }, log);
+  svc::PushServer pushServer(tls, push, {.maxChannels = settings.maxConnections}, log);
+  auto pushPort = pushServer.listen(bind, static_cast<quint16>(settings.pushPort));
+  if (!pushPort) return fail(pushPort.error().describe());
+  svc::AdminRoutes admin(rooms, **state, push, adminToken, log);
   for (const char* path : svc::AdminRoutes::kPaths)
     site.addRoute(path, [&admin](const svc::http::Request& r) { return admin.handle(r); });
 
@@ -219,6 +232,7 @@ int main(int argc, char** argv) {
     rt::debugOut("shutting down");
     https.close();
     rtmps.close();
+    pushServer.close();
     if (rtmp) rtmp->close();
   });
   if (!quits) return fail("no signal pipe");
@@ -227,7 +241,9 @@ int main(int argc, char** argv) {
                                {"web", web},
                                {"gateway", web + "/pelm/gateway"},
                                {"rtmps", *rtmpsPort},
-                               {"rtmp", nullptr}};
+                               {"rtmp", nullptr},
+                               {"push", *pushPort},
+                               {"pushUrl", "wss://" + host + ":" + std::to_string(*pushPort)}};
   if (rtmpPort) ports["rtmp"] = *rtmpPort;
   const std::string portsLine = ports.dump();
   if (cli.isSet(portFileOpt)) {

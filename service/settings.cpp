@@ -30,6 +30,13 @@ bool validPort(int port) { return port >= 0 && port <= 65535; }
 
 }  // namespace
 
+bool isLowercaseToken(std::string_view text, std::size_t length) {
+  if (text.size() != length) return false;
+  for (char c : text)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
 Settings defaultSettings(const std::string& certsDir, const std::string& sourceDir) {
   Settings s;
   s.certFile = certsDir + "/server.pem";
@@ -46,9 +53,9 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
   if (doc.is_discarded() || !doc.is_object()) return rt::makeError("settings are not a JSON object");
 
   static const std::set<std::string> known = {
-      "bindAddress", "httpsPort", "rtmpsPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
+      "bindAddress", "httpsPort", "rtmpsPort", "pushPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
       "siteDir", "seedFile", "lowPasswordCost", "appVersion", "appVersionIos", "urlSetVersion", "urlSetVersionIos",
-      "performerUrlType", "logCustomerToken", "stampBonusKey", "storePublicKey", "adminToken", "diamondMinGapSeconds", "chargeIntervalSeconds",
+      "performerUrlType", "logCustomerToken", "stampBonusKey", "attributionAppToken", "storePublicKey", "adminToken", "diamondMinGapSeconds", "chargeIntervalSeconds",
       "maxConnections", "idleTimeoutSeconds", "idleUploadIntervalSeconds"};
   for (const auto& [key, value] : doc.items())
     if (!known.count(key)) return rt::makeError("unknown settings key \"" + key + "\"");
@@ -60,6 +67,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
     take("bindAddress", s.bindAddress);
     take("httpsPort", s.httpsPort);
     take("rtmpsPort", s.rtmpsPort);
+    take("pushPort", s.pushPort);
     take("allowPlainRtmp", s.allowPlainRtmp);
     take("rtmpPort", s.rtmpPort);
     take("certFile", s.certFile);
@@ -75,6 +83,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
     take("performerUrlType", s.performerUrlType);
     take("logCustomerToken", s.logCustomerToken);
     take("stampBonusKey", s.stampBonusKey);
+    take("attributionAppToken", s.attributionAppToken);
     take("storePublicKey", s.storePublicKey);
     take("adminToken", s.adminToken);
     take("diamondMinGapSeconds", s.diamondMinGapSeconds);
@@ -85,13 +94,15 @@ rt::Result<Settings> parseSettings(std::string_view text, const std::string& cer
   } catch (const json::exception& e) {
     return rt::makeError(std::string("settings: wrong value type: ") + e.what());
   }
-  if (!validPort(s.httpsPort) || !validPort(s.rtmpsPort) || !validPort(s.rtmpPort))
+  if (!validPort(s.httpsPort) || !validPort(s.rtmpsPort) || !validPort(s.pushPort) || !validPort(s.rtmpPort))
     return rt::makeError("settings: ports must lie in 0..65535");
   if (s.performerUrlType != "nira" && s.performerUrlType != "tavi")
     return rt::makeError("settings: performerUrlType must be \"nira\" or \"tavi\"");
   if (!isUuid(s.logCustomerToken)) return rt::makeError("settings: logCustomerToken must be a lowercase UUID");
   if (!isBonusKey(s.stampBonusKey))
     return rt::makeError("settings: stampBonusKey must be 16 lowercase letters, digits or underscores");
+  if (!isLowercaseToken(s.attributionAppToken, 12))
+    return rt::makeError("settings: attributionAppToken must be 12 lowercase letters or digits");
   if (!s.adminToken.empty() && s.adminToken.size() < 16)
     return rt::makeError("settings: adminToken must be at least 16 characters");
   if (s.maxConnections < 1 || s.idleTimeoutSeconds < 1 || s.idleUploadIntervalSeconds < 1 || s.diamondMinGapSeconds < 0 || s.chargeIntervalSeconds < 1)

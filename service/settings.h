@@ -1,6 +1,7 @@
 #pragma once
 // The service's settings: one JSON file, every key optional. Defaults bind loopback only,
-// serve HTTPS on 8443 and RTMPS on 8444, and take the local test certificate.
+// serve HTTPS on 8443, RTMPS on 8444 and the push channel (WebSocket over TLS) on 8445,
+// and take the local test certificate.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@ struct Settings {
   std::string bindAddress = "127.0.0.1";
   int httpsPort = 8443;
   int rtmpsPort = 8444;
+  int pushPort = 8445;
   bool allowPlainRtmp = false;
   int rtmpPort = 1935;
   std::string certFile;  // default <certs>/server.pem
@@ -32,6 +34,9 @@ struct Settings {
 
   std::string logCustomerToken = "0b7d5f3e-2c41-4a8e-9f60-1d2e3c4b5a69";
   std::string stampBonusKey = "lumo_stamp_bonus";
+  // The app's token at the install-attribution endpoint (12 lowercase letters or digits);
+  // the app's default, so the demo's reports are accepted.
+  std::string attributionAppToken = "lumodemoapp1";
   // The store's public key (Base64 SubjectPublicKeyInfo) that signs purchase data.
   std::string storePublicKey;
   // Token of the admin endpoint; empty: a fresh one each start, in <dataDir>/admin.token.
@@ -43,6 +48,9 @@ struct Settings {
   int idleTimeoutSeconds = 30;
   int idleUploadIntervalSeconds = 60;  // how often an on-air performer alone sends a snapshot
 };
+
+// Exactly `length` lowercase ASCII letters or digits: the attribution service's tokens.
+bool isLowercaseToken(std::string_view text, std::size_t length);
 
 // `certsDir` and `sourceDir` supply the path defaults ($LUMO_CERTS, the source tree).
 rt::Result<Settings> parseSettings(std::string_view json, const std::string& certsDir, const std::string& sourceDir);

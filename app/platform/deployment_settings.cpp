@@ -125,8 +125,10 @@ rt::Result<DeploymentSettings> parseDeploymentSettings(std::string_view json, co
                       read.text("trustFile", s.trustFile), read.flag("allowPlainRtmp", s.allowPlainRtmp),
                       read.port("rtmpsPort", s.rtmpsPort), read.port("rtmpPort", s.rtmpPort),
                       read.text("logHost", s.logHost), read.text("logCustomerToken", s.logCustomerToken),
-                      read.text("pushAppId", s.pushAppId), read.text("stampBonusKey", s.stampBonusKey),
+                      read.text("pushAppId", s.pushAppId), read.text("pushHost", s.pushHost), read.text("stampBonusKey", s.stampBonusKey),
                       read.text("diamondHost", s.diamondHost), read.text("attributionToken", s.attributionToken),
+                      read.text("attributionEventMemberRegistration", s.attributionEventMemberRegistration),
+                      read.text("attributionEventCompletePayment", s.attributionEventCompletePayment),
                       read.text("marketUrl", s.marketUrl),
                       read.text("storePublicKey", s.storePublicKey),
                       read.text("storeSigningKeyFile", s.storeSigningKeyFile), read.text("dataDir", s.dataDir)})

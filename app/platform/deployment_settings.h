@@ -14,6 +14,10 @@ namespace app {
 
 // The log account the local stand-in service accepts.
 inline constexpr std::string_view kLocalLogCustomerToken = "0b7d5f3e-2c41-4a8e-9f60-1d2e3c4b5a69";
+// The app and event tokens the local stand-in's attribution endpoint accepts.
+inline constexpr std::string_view kLocalAttributionToken = "lumodemoapp1";
+inline constexpr std::string_view kLocalAttributionEventMemberRegistration = "mreg01";
+inline constexpr std::string_view kLocalAttributionEventCompletePayment = "cpay01";
 
 struct DeploymentSettings {
   std::string webHost = "https://127.0.0.1:8443";
@@ -27,11 +31,18 @@ struct DeploymentSettings {
   std::string logHost = "https://127.0.0.1:8443";
   std::string logCustomerToken = std::string(kLocalLogCustomerToken);
   std::string pushAppId;
+  // The desktop's push channel (a WebSocket over TLS to the stand-in service's push
+  // port); empty turns the desktop's notifications off.
+  std::string pushHost = "wss://127.0.0.1:8445";
   // The key the stamp card's bonus request carries: 16 lowercase letters, digits or "_".
   std::string stampBonusKey = "lumo_stamp_bonus";
   // Host of the diamond credit; empty means the web host (diamondHostOrWebHost()).
   std::string diamondHost;
-  std::string attributionToken;
+  // Install attribution: the app's token (empty: the SDK is never started) and the two
+  // events' tokens.
+  std::string attributionToken = std::string(kLocalAttributionToken);
+  std::string attributionEventMemberRegistration = std::string(kLocalAttributionEventMemberRegistration);
+  std::string attributionEventCompletePayment = std::string(kLocalAttributionEventCompletePayment);
   // The page the update button opens in the system browser (the app's store page, through
   // an attribution tracker link); empty opens nothing.
   std::string marketUrl;

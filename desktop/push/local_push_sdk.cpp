@@ -20,14 +20,18 @@ std::string randomHex() {
 
 }  // namespace
 
-LocalPushSdk::LocalPushSdk(rt::EventLoop& loop, rt::store::StoreFolder folder)
-    : loop_(loop), folder_(std::move(folder)) {}
+LocalPushSdk::LocalPushSdk(rt::EventLoop& loop, rt::store::StoreFolder folder, PushChannelSettings channel,
+                           rt::push::NotificationHandler present)
+    : loop_(loop),
+      folder_(std::move(folder)),
+      channelSettings_(std::move(channel)),
+      present_(std::move(present)) {}
 
 LocalPushSdk::~LocalPushSdk() {
   if (pendingReport_ != 0) loop_.cancel(pendingReport_);
 }
 
-void LocalPushSdk::setNotificationHandler(rt::push::NotificationHandler) {}
+void LocalPushSdk::setNotificationHandler(rt::push::NotificationHandler handler) { handler_ = std::move(handler); }
 
 void LocalPushSdk::applySettings(const rt::push::PushSdkSettings& settings) {
   rt::debugOut(std::string("local push: settings applied (automatic registration ") +
@@ -36,7 +40,9 @@ void LocalPushSdk::applySettings(const rt::push::PushSdkSettings& settings) {
 }
 
 void LocalPushSdk::initialise(std::string_view, std::function<void(rt::Status)> done) {
-  // No hosted service to identify the app to: the local stand-in is always ready.
+  // No hosted service to identify the app to: the channel is the stand-in service's.
+  initialised_ = true;
+  openChannel();
   if (done) loop_.post([done = std::move(done)] { done(rt::Status()); });
 }
 
@@ -52,7 +58,27 @@ void LocalPushSdk::requestIds(rt::push::IdsHandler handler) {
 
 void LocalPushSdk::registerDevice() {}
 
-void LocalPushSdk::setSubscription(bool) {}
+void LocalPushSdk::setSubscription(bool on) {
+  subscribed_ = on;
+  if (on) {
+    openChannel();
+  } else {
+    channel_.reset();
+  }
+}
+
+void LocalPushSdk::openChannel() {
+  if (!initialised_ || !subscribed_ || channel_ || channelSettings_.url.empty()) return;
+  channel_ = std::make_unique<PushChannel>(loop_, channelSettings_, installIds().pushToken,
+                                           [this](const rt::push::NotificationData& data) { notificationReceived(data); });
+  channel_->start();
+}
+
+void LocalPushSdk::notificationReceived(const rt::push::NotificationData& data) {
+  rt::debugOut("local push: notification received with " + std::to_string(data.size()) + " data pair(s)");
+  if (present_) present_(data);
+  if (handler_) handler_(data);
+}
 
 rt::push::PushIds LocalPushSdk::installIds() {
   auto store = folder_.open(STORE_NAME);

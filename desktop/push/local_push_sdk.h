@@ -1,13 +1,17 @@
 #pragma once
-// The desktop's push SDK: a local stand-in, since the desktop has no hosted push service.
-// The device's push token is a random text made once per install and kept in the named
-// local store "lumo.push"; every ids request is answered with one report, a short delay
-// after it. It never receives notifications, so the notification handler is not kept;
-// registering the device and the subscription have nothing to talk to.
+// The desktop's push SDK, talking to the stand-in service's push channel instead of a
+// hosted push service. The device's push token is a random text made once per install
+// and kept in the named local store "lumo.push"; every ids request is answered with one
+// report, a short delay after it. Once initialised (and while the subscription is not
+// turned off) it keeps the push channel open with that token; each notification is
+// first handed to `present` (the desktop notification, outside the app) and then to the
+// app's notification handler. Without a channel address it receives nothing.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "desktop/push/push_channel.h"
 #include "runtime/core/event_loop.h"
 #include "runtime/push/push_sdk.h"
 #include "runtime/store/store.h"
@@ -22,7 +26,8 @@ class LocalPushSdk final : public rt::push::PushSdk {
   static constexpr rt::TimeMs REPORT_DELAY_MS = 250;
 
   // `loop` must outlive this object; the store lives in `folder`.
-  LocalPushSdk(rt::EventLoop& loop, rt::store::StoreFolder folder);
+  LocalPushSdk(rt::EventLoop& loop, rt::store::StoreFolder folder, PushChannelSettings channel = {},
+               rt::push::NotificationHandler present = {});
   ~LocalPushSdk() override;
   LocalPushSdk(const LocalPushSdk&) = delete;
   LocalPushSdk& operator=(const LocalPushSdk&) = delete;
@@ -38,9 +43,17 @@ class LocalPushSdk final : public rt::push::PushSdk {
  private:
   // The install's ids, made and stored on first use.
   rt::push::PushIds installIds();
+  void openChannel();
+  void notificationReceived(const rt::push::NotificationData& data);
 
   rt::EventLoop& loop_;
   rt::store::StoreFolder folder_;
+  PushChannelSettings channelSettings_;
+  rt::push::NotificationHandler present_;
+  rt::push::NotificationHandler handler_;
+  std::unique_ptr<PushChannel> channel_;
+  bool initialised_ = false;
+  bool subscribed_ = true;
   rt::TaskId pendingReport_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "desktop/runtime/qt_http_client.h"
 
+#include "desktop/runtime/trusted_authorities.h"
+
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -96,15 +98,7 @@ rt::Result<Response> readAnswer(QNetworkReply& reply, const std::string& target,
 
 QtHttpClient::QtHttpClient(rt::EventLoop& loop, const std::string& trustFile)
     : loop_(loop), tls_(QSslConfiguration::defaultConfiguration()) {
-  QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
-  if (!trustFile.empty()) {
-    const auto extra = QSslCertificate::fromPath(QString::fromStdString(trustFile), QSsl::Pem,
-                                                 QSslCertificate::PatternSyntax::FixedString);
-    if (extra.isEmpty())
-      rt::debugOut("http: the trust file " + trustFile + " holds no certificate; only the system store is trusted");
-    authorities += extra;
-  }
-  tls_.setCaCertificates(authorities);
+  tls_.setCaCertificates(trustedAuthorities(trustFile, "http"));
   tls_.setPeerVerifyMode(QSslSocket::VerifyPeer);
 }
 

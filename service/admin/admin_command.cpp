@@ -27,7 +27,10 @@ int usage(const char* why) {
             << "  message ROOM TEXT   system message to a room\n"
             << "  ban MEMBER          ban a member and send him out\n"
             << "  end ROOM            end a room (everyone logs out)\n"
-            << "  chime ROOM          ring the performer's chime\n";
+            << "  chime ROOM          ring the performer's chime\n"
+            << "  push MEMBER TEXT [CATEGORY]\n"
+            << "                      notification to the devices registered for a member code\n"
+            << "  attribution         the stored install-attribution reports, one JSON line each\n";
   return 2;
 }
 
@@ -77,6 +80,12 @@ int runAdminCommand(const QStringList& arguments) {
   } else if (action == "chime" && rest.size() == 2) {
     path = "/admin/chime";
     form = {{"room", rest[1].toStdString()}};
+  } else if (action == "push" && (rest.size() == 3 || rest.size() == 4)) {
+    path = "/admin/push";
+    form = {{"member", rest[1].toStdString()}, {"text", rest[2].toStdString()}};
+    if (rest.size() == 4) form.push_back({"category", rest[3].toStdString()});
+  } else if (action == "attribution" && rest.size() == 1) {
+    path = "/admin/attribution";
   } else {
     return usage("unknown action or wrong number of arguments");
   }
@@ -94,6 +103,8 @@ int runAdminCommand(const QStringList& arguments) {
   while (!answer && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   if (!answer) return std::cerr << "lumo-service admin: no answer\n", 1;
   if (!*answer) return std::cerr << "lumo-service admin: " << answer->error().describe() << "\n", 1;
+  // The listing is printed bare, so that it can be read as JSON lines.
+  if (path == "/admin/attribution" && (*answer)->isSuccess()) return std::cout << (*answer)->body, 0;
   std::cout << (*answer)->status << " " << (*answer)->body;
   return (*answer)->isSuccess() ? 0 : 1;
 }

@@ -3,11 +3,18 @@
 #include <sodium.h>
 
 #include "service/http/form.h"
+#include "service/web/attribution_endpoint.h"
 #include "service/web/site.h"
 
 namespace svc {
 
 namespace {
+
+// A category names a kind of notice: lowercase letters, digits, "_" and "-".
+bool isCategory(std::string_view text) {
+  return !text.empty() && text.size() <= AdminRoutes::kMaxPushCategoryBytes &&
+         text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string_view::npos;
+}
 
 bool sameSecret(std::string_view a, std::string_view b) {
   return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -57,7 +64,40 @@ http::Response AdminRoutes::handle(const http::Request& request) {
     log_("admin: chime in room " + std::to_string(*room));
     return http::Response::text(200, "OK\n");
   }
+  if (request.path == "/admin/push") return pushNotification(*form);
+  if (request.path == "/admin/attribution") {
+    auto records = state_.attributionRecords();
+    if (!records) return refuse(500, "attribution reports unreadable: " + records.error().describe());
+    std::string lines;
+    for (const auto& record : *records) lines += web::attributionJsonLine(record) + "\n";
+    return http::Response::bytes("application/x-ndjson", std::move(lines));
+  }
   return refuse(404, "no such admin action");
+}
+
+http::Response AdminRoutes::pushNotification(const http::FormFields& form) {
+  auto refuse = [&](int status, std::string reason) {
+    log_(std::to_string(status) + " /admin/push: " + reason);
+    return http::Response::text(status, reason + "\n");
+  };
+  const auto member = web::parseCode(form.value("member"));
+  const std::string text = form.value("text");
+  const std::string category = form.get("category").value_or(std::string(PushHub::kDefaultCategory));
+  if (!member || text.empty()) return refuse(400, "member and text are required");
+  if (text.size() > kMaxPushTextBytes)
+    return refuse(400, "text longer than " + std::to_string(kMaxPushTextBytes) + " bytes");
+  if (!isCategory(category)) return refuse(400, "category must be 1 to 32 of a-z, 0-9, _ and -");
+  auto outcome = push_.pushToMember(*member, text, category);
+  if (!outcome) {
+    log_("admin: push not sent: " + outcome.error().describe());
+    return http::Response::text(500, "push not sent\n");
+  }
+  if (!outcome->memberKnown) return refuse(404, "no such member");
+  if (outcome->devices == 0) return refuse(409, "no device registered for member " + std::to_string(*member));
+  const std::string summary = std::to_string(outcome->devices) + " device(s), " +
+                              std::to_string(outcome->delivered) + " handed to a connected device";
+  log_("admin: push to member " + std::to_string(*member) + ": " + summary);
+  return http::Response::text(200, "OK " + summary + "\n");
 }
 
 }  // namespace svc

@@ -1,28 +1,41 @@
 #pragma once
-// The administrator's endpoint on the HTTPS server: POST /admin/message, /admin/ban and
-// /admin/end with a form body, allowed only with "Authorization: Bearer <admin token>".
+// The administrator's endpoint on the HTTPS server: POST /admin/message, /admin/ban,
+// /admin/end, /admin/chime and /admin/push with a form body, and /admin/attribution (the
+// stored install-attribution reports as JSON lines), allowed only with
+// "Authorization: Bearer <admin token>".
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "service/http/form.h"
 #include "service/http/message.h"
 #include "service/media/room_application.h"
+#include "service/push/push_hub.h"
+#include "service/state/service_state.h"
 
 namespace svc {
 
 class AdminRoutes {
  public:
   using Log = std::function<void(std::string_view)>;
-  static constexpr const char* kPaths[] = {"/admin/message", "/admin/ban", "/admin/end"};
+  static constexpr const char* kPaths[] = {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime",
+                                           "/admin/push", "/admin/attribution"};
+  // A pushed notification's text and category.
+  static constexpr std::size_t kMaxPushTextBytes = 1000;
+  static constexpr std::size_t kMaxPushCategoryBytes = 32;
 
-  AdminRoutes(RoomApplication& rooms, std::string token, Log log)
-      : rooms_(rooms), token_(std::move(token)), log_(std::move(log)) {}
+  AdminRoutes(RoomApplication& rooms, ServiceState& state, PushHub& push, std::string token, Log log)
+      : rooms_(rooms), state_(state), push_(push), token_(std::move(token)), log_(std::move(log)) {}
 
   http::Response handle(const http::Request& request);
 
  private:
+  http::Response pushNotification(const http::FormFields& form);
+
   RoomApplication& rooms_;
+  ServiceState& state_;
+  PushHub& push_;
   std::string token_;
   Log log_;
 };

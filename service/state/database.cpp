@@ -6,6 +6,8 @@ namespace svc {
 
 std::int64_t SqlRow::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
+double SqlRow::real(int column) const { return sqlite3_column_double(statement_, column); }
+
 std::string SqlRow::text(int column) const {
   const auto* p = sqlite3_column_text(statement_, column);
   const int n = sqlite3_column_bytes(statement_, column);
@@ -59,6 +61,8 @@ rt::Status Database::run(std::string_view sql, const std::vector<SqlValue>& para
       rc = sqlite3_bind_null(statement, index);
     } else if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
       rc = sqlite3_bind_int64(statement, index, *n);
+    } else if (const auto* x = std::get_if<double>(&params[i])) {
+      rc = sqlite3_bind_double(statement, index, *x);
     } else {
       const auto& s = std::get<std::string>(params[i]);
       rc = sqlite3_bind_text(statement, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);

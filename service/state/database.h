@@ -18,12 +18,13 @@ struct sqlite3_stmt;
 
 namespace svc {
 
-using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
+using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
 
 class SqlRow {
  public:
   explicit SqlRow(sqlite3_stmt* statement) : statement_(statement) {}
   std::int64_t integer(int column) const;
+  double real(int column) const;
   std::string text(int column) const;
   bool isNull(int column) const;
 

@@ -2,6 +2,7 @@
 // The service's records as its handlers read them (never with password hashes).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,20 @@ struct Member {
 };
 
 enum class Role { Performer, Member };
+
+// One report of the app's install-attribution SDK as the service keeps it.
+struct AttributionRecord {
+  std::int64_t id = 0;
+  std::string activity;            // "install" or "event"
+  std::string appToken;
+  std::string environment;         // "production" or "sandbox"
+  std::string eventToken;          // empty for an install
+  std::string callbackParameters;  // a JSON object of texts
+  std::string partnerParameters;   // a JSON object of texts
+  std::optional<double> revenue;
+  std::string currency;            // empty without a revenue
+  std::int64_t receivedAt = 0;
+};
 
 // Seed accounts carry the clear password only until it is hashed at seeding.
 struct PerformerSeed {

@@ -65,6 +65,16 @@ CREATE TABLE IF NOT EXISTS push_registrations (
   updated_at INTEGER NOT NULL,
   PRIMARY KEY (role, login_id, reg_id)
 );
+CREATE TABLE IF NOT EXISTS push_notifications (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  reg_id TEXT NOT NULL,
+  role TEXT NOT NULL,
+  login_id TEXT NOT NULL,
+  data TEXT NOT NULL,
+  queued_at INTEGER NOT NULL,
+  delivered_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS push_notifications_pending ON push_notifications (reg_id, delivered_at);
 CREATE TABLE IF NOT EXISTS uploads (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   kind TEXT NOT NULL,
@@ -77,6 +87,18 @@ CREATE TABLE IF NOT EXISTS log_lines (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   tag TEXT NOT NULL,
   line TEXT NOT NULL,
+  received_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS attribution_reports (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  activity TEXT NOT NULL,
+  app_token TEXT NOT NULL,
+  environment TEXT NOT NULL,
+  event_token TEXT NOT NULL,
+  callback_parameters TEXT NOT NULL,
+  partner_parameters TEXT NOT NULL,
+  revenue REAL,
+  currency TEXT NOT NULL,
   received_at INTEGER NOT NULL
 );
 )sql";
@@ -489,6 +511,46 @@ std::int64_t ServiceState::pushRegistrationCount(Role role, const std::string& l
   return n ? n->value_or(0) : 0;
 }
 
+std::vector<std::string> ServiceState::pushTokens(Role role, const std::string& loginId) {
+  std::vector<std::string> tokens;
+  (void)db_->run("SELECT reg_id FROM push_registrations WHERE role = ? AND login_id = ? ORDER BY updated_at DESC, reg_id",
+                 {std::string(roleName(role)), loginId}, [&](const SqlRow& row) { tokens.push_back(row.text(0)); });
+  return tokens;
+}
+
+rt::Result<std::int64_t> ServiceState::queueNotification(const std::string& regId, Role role,
+                                                         const std::string& loginId, const std::string& data,
+                                                         std::int64_t now) {
+  if (auto s = db_->run("INSERT INTO push_notifications (reg_id, role, login_id, data, queued_at) VALUES (?, ?, ?, ?, ?)",
+                        {regId, std::string(roleName(role)), loginId, data, now});
+      !s)
+    return s.error();
+  return db_->lastInsertId();
+}
+
+std::vector<QueuedNotification> ServiceState::pendingNotifications(const std::string& regId, std::int64_t queuedSince,
+                                                                   int limit) {
+  std::vector<QueuedNotification> pending;
+  (void)db_->run("SELECT id, data FROM (SELECT id, data FROM push_notifications WHERE reg_id = ? AND delivered_at IS NULL "
+                 "AND queued_at >= ? ORDER BY id DESC LIMIT ?) ORDER BY id",
+                 {regId, queuedSince, static_cast<std::int64_t>(limit)},
+                 [&](const SqlRow& row) { pending.push_back({row.integer(0), row.text(1)}); });
+  return pending;
+}
+
+rt::Status ServiceState::markNotificationDelivered(std::int64_t id, std::int64_t now) {
+  return db_->run("UPDATE push_notifications SET delivered_at = ? WHERE id = ? AND delivered_at IS NULL", {now, id});
+}
+
+std::vector<SentNotification> ServiceState::sentNotifications(Role role, const std::string& loginId) {
+  std::vector<SentNotification> sent;
+  (void)db_->run("SELECT reg_id, data, delivered_at IS NOT NULL FROM push_notifications WHERE role = ? AND login_id = ? "
+                 "ORDER BY id",
+                 {std::string(roleName(role)), loginId},
+                 [&](const SqlRow& row) { sent.push_back({row.text(0), row.text(1), row.integer(2) != 0}); });
+  return sent;
+}
+
 rt::Status ServiceState::recordUpload(const std::string& kind, std::int64_t ownerCode, const std::string& fileName,
                                       std::int64_t bytes, std::int64_t now) {
   return db_->run("INSERT INTO uploads (kind, owner_code, file_name, bytes, uploaded_at) VALUES (?, ?, ?, ?, ?)",
@@ -513,6 +575,38 @@ rt::Status ServiceState::appendLogLines(const std::string& tag, const std::vecto
 std::int64_t ServiceState::logLineCount(const std::string& tag) {
   auto n = db_->queryInteger("SELECT COUNT(*) FROM log_lines WHERE tag = ?", {tag});
   return n ? n->value_or(0) : 0;
+}
+
+rt::Status ServiceState::recordAttribution(const AttributionRecord& r) {
+  std::vector<SqlValue> params{r.activity,          r.appToken,          r.environment, r.eventToken,
+                               r.callbackParameters, r.partnerParameters, nullptr,       r.currency,
+                               r.receivedAt};
+  if (r.revenue) params[6] = *r.revenue;
+  return db_->run("INSERT INTO attribution_reports (activity, app_token, environment, event_token, callback_parameters, "
+                  "partner_parameters, revenue, currency, received_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  params);
+}
+
+rt::Result<std::vector<AttributionRecord>> ServiceState::attributionRecords() {
+  std::vector<AttributionRecord> records;
+  auto s = db_->run("SELECT id, activity, app_token, environment, event_token, callback_parameters, partner_parameters, "
+                    "revenue, currency, received_at FROM attribution_reports ORDER BY id",
+                    {}, [&](const SqlRow& row) {
+                      AttributionRecord r;
+                      r.id = row.integer(0);
+                      r.activity = row.text(1);
+                      r.appToken = row.text(2);
+                      r.environment = row.text(3);
+                      r.eventToken = row.text(4);
+                      r.callbackParameters = row.text(5);
+                      r.partnerParameters = row.text(6);
+                      if (!row.isNull(7)) r.revenue = row.real(7);
+                      r.currency = row.text(8);
+                      r.receivedAt = row.integer(9);
+                      records.push_back(std::move(r));
+                    });
+  if (!s) return s.error();
+  return records;
 }
 
 }  // namespace svc

@@ -1,6 +1,7 @@
 #pragma once
 // The service's persistent state in one SQLite file: accounts, points, purchases and
-// settlements, stamp cards, diamonds, push registrations, uploads and collected log lines.
+// settlements, stamp cards, diamonds, push registrations, uploads, collected log lines and
+// install-attribution reports.
 // Times are Unix seconds handed in by the caller, so rules about time are testable.
 
 #include <cstdint>
@@ -17,6 +18,18 @@
 namespace svc {
 
 enum class SettlementOutcome { Granted, AlreadyGranted, ReceiptOfAnotherMember, UnknownMember };
+// A notification waiting for its device, as the push channel sends it.
+struct QueuedNotification {
+  std::int64_t id = 0;
+  std::string data;  // the notification's data as a JSON object
+};
+// What was sent to an account's devices, for tests and the operator.
+struct SentNotification {
+  std::string regId;
+  std::string data;
+  bool delivered = false;
+};
+
 enum class BonusOutcome { Granted, CardNotFull, AlreadyClaimed, UnknownPerformer };
 
 class ServiceState {
@@ -86,6 +99,16 @@ class ServiceState {
   rt::Status registerPush(Role role, const std::string& loginId, const std::string& terminal,
                           const std::string& regId, std::int64_t now);
   std::int64_t pushRegistrationCount(Role role, const std::string& loginId);
+  // The push tokens registered for an account, the most recently registered first.
+  std::vector<std::string> pushTokens(Role role, const std::string& loginId);
+  // Keeps a notification for one device until the push channel has handed it over.
+  rt::Result<std::int64_t> queueNotification(const std::string& regId, Role role, const std::string& loginId,
+                                             const std::string& data, std::int64_t now);
+  // The device's undelivered notifications queued at or after `queuedSince`, oldest
+  // first, at most the `limit` newest of them.
+  std::vector<QueuedNotification> pendingNotifications(const std::string& regId, std::int64_t queuedSince, int limit);
+  rt::Status markNotificationDelivered(std::int64_t id, std::int64_t now);
+  std::vector<SentNotification> sentNotifications(Role role, const std::string& loginId);
 
   rt::Status recordUpload(const std::string& kind, std::int64_t ownerCode, const std::string& fileName,
                           std::int64_t bytes, std::int64_t now);
@@ -93,6 +116,10 @@ class ServiceState {
 
   rt::Status appendLogLines(const std::string& tag, const std::vector<std::string>& lines, std::int64_t now);
   std::int64_t logLineCount(const std::string& tag);
+
+  rt::Status recordAttribution(const AttributionRecord& record);
+  // Every stored report, oldest first.
+  rt::Result<std::vector<AttributionRecord>> attributionRecords();
 
   static constexpr int kCardSize = 10;
   static constexpr std::int64_t kStampToleranceSeconds = 10;

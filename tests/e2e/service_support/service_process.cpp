@@ -35,7 +35,7 @@ bool ServiceProcess::start() {
   const std::string portFile = portFile_ = dataDir_ + "/ports.json";
   {
     std::ofstream settings(settingsPath);
-    nlohmann::json doc = {{"httpsPort", wantedHttpsPort_}, {"rtmpsPort", 0}, {"lowPasswordCost", true},
+    nlohmann::json doc = {{"httpsPort", wantedHttpsPort_}, {"rtmpsPort", 0}, {"pushPort", 0}, {"lowPasswordCost", true},
                           {"chargeIntervalSeconds", 1}, {"dataDir", dataDir_ + "/state"}};
     if (!storePublicKey_.empty()) doc["storePublicKey"] = storePublicKey_;
     if (idleUploadIntervalSeconds_ > 0) doc["idleUploadIntervalSeconds"] = idleUploadIntervalSeconds_;
@@ -59,6 +59,7 @@ bool ServiceProcess::start() {
     if (auto doc = rt::text::parseJson(text); doc && rt::text::jsonInt(*doc, "https") > 0) {
       httpsPort_ = static_cast<int>(rt::text::jsonInt(*doc, "https"));
       rtmpsPort_ = static_cast<int>(rt::text::jsonInt(*doc, "rtmps"));
+      pushUrl_ = rt::text::jsonString(*doc, "pushUrl");
       return true;
     }
     process_->waitForReadyRead(100);

@@ -33,6 +33,8 @@ class ServiceProcess {
   int httpsPort() const { return httpsPort_; }
   int rtmpsPort() const { return rtmpsPort_; }
   const std::string& portFile() const { return portFile_; }
+  // "wss://127.0.0.1:PORT", the push channel.
+  const std::string& pushUrl() const { return pushUrl_; }
   std::string tokenFile() const { return dataDir_ + "/state/admin.token"; }
   std::string web() const { return "https://127.0.0.1:" + std::to_string(httpsPort_); }
   std::string output() const;
@@ -46,6 +48,7 @@ class ServiceProcess {
   std::string portFile_;
   int httpsPort_ = 0;
   int rtmpsPort_ = 0;
+  std::string pushUrl_;
 };
 
 // The CA file the app trusts: $LUMO_CERTS/ca.pem or the source tree's local certificates.

@@ -1,6 +1,6 @@
 // The desktop web view on Qt WebEngine against a plain page server on loopback: the events
 // it reports, a cancelled navigation, refused schemes, "javascript:" addresses, and its
-// place over the phone screen. Runs with its own QApplication (offscreen when no display).
+// place over the phone screen. Runs with its own QApplication, offscreen.
 
 #include "desktop/web/qt_web_view.h"
 
@@ -159,7 +159,11 @@ TEST_F(QtWebViewTest, AViewBeyondTheStageWidthIsOffTheScreenAndASecondViewLiesOv
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Headless even under an X server: through the X display the engine loads a GL driver
+  // that is unloaded before leaks are reported, so the leak check could not tell its
+  // allocations from ours (the offscreen platform alone still draws through DISPLAY).
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qunsetenv("DISPLAY");
   desk::prepareWebEngineProcess();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

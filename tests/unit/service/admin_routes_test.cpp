@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "runtime/core/virtual_loop.h"
 #include "service/state/seed.h"
 #include "seeded_state.h"
@@ -16,21 +18,26 @@ class AdminRoutesTest : public ::testing::Test {
     ASSERT_TRUE(state_);
     rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
                                                     [] { return 0; });
-    admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, "0123456789abcdef0123", [](std::string_view) {});
+    push_ = std::make_unique<svc::PushHub>(*state_, [] { return 1'700'000'000; }, [](std::string_view) {});
+    admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, *state_, *push_, "0123456789abcdef0123", [](std::string_view) {});
   }
-  int post(const std::string& path, const std::string& authorization, const std::string& body) {
+  svc::http::Response answer(const std::string& path, const std::string& authorization, const std::string& body) {
     svc::http::Request r;
     r.method = "POST";
     r.path = path;
     if (!authorization.empty()) r.headers.push_back({"Authorization", authorization});
     r.body = body;
-    return admin_->handle(r).status;
+    return admin_->handle(r);
+  }
+  int post(const std::string& path, const std::string& authorization, const std::string& body) {
+    return answer(path, authorization, body).status;
   }
 
   testing_support::TempFolder dir_;
   rt::VirtualLoop loop_;
   std::unique_ptr<svc::ServiceState> state_;
   std::unique_ptr<svc::RoomApplication> rooms_;
+  std::unique_ptr<svc::PushHub> push_;
   std::unique_ptr<svc::AdminRoutes> admin_;
 };
 
@@ -54,6 +61,62 @@ TEST_F(AdminRoutesTest, ActionsCheckTheirArguments) {
   EXPECT_EQ(post("/admin/ban", token, "member=9999"), 404);
   EXPECT_EQ(post("/admin/ban", token, "member=%zz"), 400);
   EXPECT_EQ(post("/admin/other", token, ""), 404);
+}
+
+TEST_F(AdminRoutesTest, PushChecksItsArgumentsAndRecordsWhatWasSent) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(post("/admin/push", "", "member=2001&text=hi"), 401);
+  EXPECT_EQ(post("/admin/push", token, "member=2001"), 400);
+  EXPECT_EQ(post("/admin/push", token, "text=hi"), 400);
+  EXPECT_EQ(post("/admin/push", token, "member=2001&text=" + std::string(1001, 'x')), 400);
+  EXPECT_EQ(post("/admin/push", token, "member=2001&text=hi&category=Big"), 400);
+  EXPECT_EQ(post("/admin/push", token, "member=2001&text=hi&category="), 400);
+  EXPECT_EQ(post("/admin/push", token, "member=9999&text=hi"), 404);
+  EXPECT_EQ(post("/admin/push", token, "member=2001&text=hi"), 409);  // no device registered yet
+  EXPECT_TRUE(state_->sentNotifications(svc::Role::Member, "taro").empty());
+
+  ASSERT_TRUE(state_->registerPush(svc::Role::Member, "taro", "0", "device-1", 0));
+  EXPECT_EQ(post("/admin/push", token, "member=2001&text=" + std::string(1000, 'x')), 200);
+  EXPECT_EQ(post("/admin/push", token, "member=2001&text=%E3%81%8A%E7%9F%A5%E3%82%89%E3%81%9B&category=sale_1"), 200);
+  const auto sent = state_->sentNotifications(svc::Role::Member, "taro");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].data, R"({"category":"admin","text":")" + std::string(1000, 'x') + R"("})");
+  EXPECT_EQ(sent[1].data, R"({"category":"sale_1","text":"お知らせ"})");
+  EXPECT_EQ(sent[1].regId, "device-1");
+  EXPECT_FALSE(sent[1].delivered);  // the device is not connected
+}
+
+TEST_F(AdminRoutesTest, EveryActionHasARoute) {
+  const std::set<std::string> routed(std::begin(svc::AdminRoutes::kPaths), std::end(svc::AdminRoutes::kPaths));
+  for (const char* path : {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime", "/admin/push", "/admin/attribution"})
+    EXPECT_TRUE(routed.count(path)) << path;
+}
+
+TEST_F(AdminRoutesTest, ListsTheStoredAttributionReportsAsJsonLinesOnlyWithTheToken) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(answer("/admin/attribution", token, "").body, "");
+  svc::AttributionRecord install;
+  install.activity = "install";
+  install.appToken = "lumodemoapp1";
+  install.environment = "production";
+  install.callbackParameters = install.partnerParameters = "{}";
+  svc::AttributionRecord payment = install;
+  payment.activity = "event";
+  payment.eventToken = "cpay01";
+  payment.revenue = 1200;
+  payment.currency = "JPY";
+  ASSERT_TRUE(state_->recordAttribution(install));
+  ASSERT_TRUE(state_->recordAttribution(payment));
+
+  EXPECT_EQ(post("/admin/attribution", "", ""), 401);
+  const auto listing = answer("/admin/attribution", token, "");
+  ASSERT_EQ(listing.status, 200);
+  const auto firstEnd = listing.body.find('\n');
+  ASSERT_NE(firstEnd, std::string::npos);
+  ASSERT_EQ(listing.body.find('\n', firstEnd + 1), listing.body.size() - 1);
+  EXPECT_NE(listing.body.find(R"("activity":"install")"), std::string::npos);
+  EXPECT_NE(listing.body.find(R"("eventToken":"cpay01")", firstEnd), std::string::npos);
+  EXPECT_NE(listing.body.find(R"("revenue":1200.0)", firstEnd), std::string::npos);
 }
 
 }  // namespace

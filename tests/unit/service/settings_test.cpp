@@ -10,25 +10,32 @@ TEST(Settings, DefaultsBindLoopbackAndTakeTheLocalCertificate) {
   EXPECT_EQ(s->bindAddress, "127.0.0.1");
   EXPECT_EQ(s->httpsPort, 8443);
   EXPECT_EQ(s->rtmpsPort, 8444);
+  EXPECT_EQ(s->pushPort, 8445);
   EXPECT_FALSE(s->allowPlainRtmp);
   EXPECT_EQ(s->certFile, "/certs/server.pem");
   EXPECT_EQ(s->keyFile, "/certs/server.key");
   EXPECT_EQ(s->siteDir, "/src/service/site");
   EXPECT_FALSE(s->lowPasswordCost);
   EXPECT_EQ(s->idleUploadIntervalSeconds, 60);
+  EXPECT_EQ(s->attributionAppToken, "lumodemoapp1");
 }
 
 TEST(Settings, TakesValuesAndRefusesMistakes) {
-  auto s = svc::parseSettings(R"({"httpsPort": 0, "allowPlainRtmp": true, "performerUrlType": "tavi", "idleUploadIntervalSeconds": 3})",
+  auto s = svc::parseSettings(R"({"httpsPort": 0, "pushPort": 0, "allowPlainRtmp": true, "performerUrlType": "tavi", "idleUploadIntervalSeconds": 3, "attributionAppToken": "abc123def456"})",
                               "/c", "/s");
   ASSERT_TRUE(s) << s.error().describe();
   EXPECT_EQ(s->httpsPort, 0);
+  EXPECT_EQ(s->pushPort, 0);
   EXPECT_TRUE(s->allowPlainRtmp);
   EXPECT_EQ(s->performerUrlType, "tavi");
   EXPECT_EQ(s->idleUploadIntervalSeconds, 3);
+  EXPECT_EQ(s->attributionAppToken, "abc123def456");
   for (const char* bad : {R"({"httpPort": 1})", R"({"httpsPort": 70000})", R"({"httpsPort": "8443"})",
+                          R"({"pushPort": -1})",
                           R"({"performerUrlType": "other"})", R"({"logCustomerToken": "not-a-uuid"})",
-                          R"({"stampBonusKey": "short"})", R"({"idleUploadIntervalSeconds": 0})", "[1]", "{"})
+                          R"({"stampBonusKey": "short"})", R"({"idleUploadIntervalSeconds": 0})",
+                          R"({"attributionAppToken": "abc123def45"})", R"({"attributionAppToken": "ABC123DEF456"})",
+                          R"({"attributionAppToken": ""})", "[1]", "{"})
     EXPECT_FALSE(svc::parseSettings(bad, "/c", "/s")) << bad;
 }
 

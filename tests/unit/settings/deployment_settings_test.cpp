@@ -31,6 +31,10 @@ TEST(DeploymentSettings, DefaultsPointAtTheLocalStandInService) {
   EXPECT_EQ(s.logHost, "https://127.0.0.1:8443");
   EXPECT_EQ(s.logCustomerToken, app::kLocalLogCustomerToken);
   EXPECT_EQ(s.pushAppId, "");
+  EXPECT_EQ(s.pushHost, "wss://127.0.0.1:8445");
+  EXPECT_EQ(s.attributionToken, "lumodemoapp1");
+  EXPECT_EQ(s.attributionEventMemberRegistration, "mreg01");
+  EXPECT_EQ(s.attributionEventCompletePayment, "cpay01");
 }
 
 class EnvironmentVariable {
@@ -79,7 +83,8 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
     "webHost": "https://web.example:9443", "gatewayUrl": "https://gw.example/pelm/gateway",
     "trustFile": "/etc/ca.pem", "allowPlainRtmp": true, "rtmpsPort": 443, "rtmpPort": 19350,
     "logHost": "https://logs.example", "logCustomerToken": "12345678-9abc-def0-1234-56789abcdef0",
-    "pushAppId": "push-1", "attributionToken": "attr-1", "storePublicKey": "MIIB", "dataDir": "/var/lumo",
+    "pushAppId": "push-1", "pushHost": "wss://push.example:443", "attributionToken": "attr-1",
+    "attributionEventMemberRegistration": "reg777", "attributionEventCompletePayment": "pay777", "storePublicKey": "MIIB", "dataDir": "/var/lumo",
     "storeSigningKeyFile": "/keys/store.key", "marketUrl": "https://store.example/app?id=lumo",
     "futureKey": {"nested": [1, 2]}
   })",
@@ -94,7 +99,10 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
   EXPECT_EQ(s->logHost, "https://logs.example");
   EXPECT_EQ(s->logCustomerToken, "12345678-9abc-def0-1234-56789abcdef0");
   EXPECT_EQ(s->pushAppId, "push-1");
+  EXPECT_EQ(s->pushHost, "wss://push.example:443");
   EXPECT_EQ(s->attributionToken, "attr-1");
+  EXPECT_EQ(s->attributionEventMemberRegistration, "reg777");
+  EXPECT_EQ(s->attributionEventCompletePayment, "pay777");
   EXPECT_EQ(s->marketUrl, "https://store.example/app?id=lumo");
   EXPECT_EQ(s->storePublicKey, "MIIB");
   EXPECT_EQ(s->storeSigningKeyFile, "/keys/store.key");
@@ -147,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{R"({"storeSigningKeyFile": false})", "storeSigningKeyFile"},
                       BadCase{R"({"stampBonusKey": "SECRETVALUE"})", "stampBonusKey"},
                       BadCase{R"({"stampBonusKey": "secretvalue_1234x"})", "stampBonusKey"},
-                      BadCase{R"({"diamondHost": 1})", "diamondHost"}));
+                      BadCase{R"({"diamondHost": 1})", "diamondHost"},
+                      BadCase{R"({"attributionEventMemberRegistration": 1})", "attributionEventMemberRegistration"},
+                      BadCase{R"({"attributionEventCompletePayment": ["SECRETVALUE"]})",
+                              "attributionEventCompletePayment"}));
 
 TEST(DeploymentSettings, StampBonusKeyAndDiamondHostDefaultToWhatTheLocalServiceExpects) {
   const DeploymentSettings defaults;
