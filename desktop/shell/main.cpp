@@ -25,10 +25,16 @@
 #include "app/utils/media/media_services.h"
 #include "app/w_main.h"
 #include "app/w_main_desktop.h"
+#include "app/utils/media/camera_roll_service.h"
+#include "desktop/attribution/http_attribution_sdk.h"
 #include "desktop/billing/local_store_billing.h"
+#include "desktop/launch/single_instance.h"
 #include "desktop/media/desktop_media_devices.h"
 #include "desktop/media/granting_permissions.h"
+#include "desktop/photos/qt_photo_library.h"
 #include "desktop/push/local_push_sdk.h"
+#include "desktop/push/notification_presenter.h"
+#include "desktop/render/qt_image_decoder.h"
 #include "desktop/render/qt_jpeg_encoder.h"
 #include "desktop/render/renderer.h"
 #include "desktop/runtime/qt_event_loop.h"
@@ -63,15 +69,6 @@ class NoWebViews final : public rt::web::WebViewFactory {
  public:
   bool supported() const override { return false; }
   std::unique_ptr<rt::web::WebView> create(rt::display::Rect, const rt::web::WebViewOptions&) override { return nullptr; }
-};
-
-// The desktop's picture decoder is still to come; until it does a photo upload fails with
-// this error (the navigation host reports it to the global error handler).
-class NoImageDecoder final : public rt::display::ImageDecoder {
- public:
-  rt::Result<rt::display::Image> decode(std::string_view, int) override {
-    return rt::makeError("no picture decoder on this desktop build");
-  }
 };
 
 // A notification's data as the launch parameter the application object dispatches.
@@ -136,6 +133,12 @@ int main(int argc, char** argv) {
     return fail("cannot make " + QString::fromStdString(settings.dataDir));
   const bool headless = scripted || QGuiApplication::platformName() == QStringLiteral("offscreen");
 
+  // One app per data folder: a later start hands its launch over to the running one and
+  // ends (a scripted run is always its own).
+  const QString instanceName = desk::SingleInstance::nameFor(QString::fromStdString(settings.dataDir));
+  if (!scripted && !instanceName.isEmpty() && desk::SingleInstance::handOver(instanceName, args.positionalArguments(), 3000))
+    return 0;
+
   QDir outDir(args.value(outOpt));
   QFile transcript(args.isSet(transcriptOpt) ? args.value(transcriptOpt) : outDir.filePath("transcript.txt"));
   if (scripted) {
@@ -185,10 +188,23 @@ int main(int argc, char** argv) {
   const rt::store::StoreFolder stores(settings.dataDir);
   desk::QtDialogExtension dialogs(loop, window.view());
   desk::DesktopPlatform platform(loop, launch, headless);
+  auto toStrings = [](const QStringList& list) {
+    std::vector<std::string> out;
+    for (const QString& a : list) out.push_back(a.toStdString());
+    return out;
+  };
+  std::unique_ptr<desk::SingleInstance> instance;
+  if (!instanceName.isEmpty())
+    instance = std::make_unique<desk::SingleInstance>(
+        instanceName, [&](QStringList later) { platform.deliverLaterLaunch(toStrings(later)); });
   desk::LocalStoreBilling billing(loop, stores, settings.storeSigningKeyFile, headless ? nullptr : &dialogs);
   app::BillingPurchaseController purchase(loop, http, billing, settings);
   purchase.init();
-  desk::LocalPushSdk pushSdk(loop, stores);
+  // A notification shows on the desktop; activating it is a later launch (a push launch).
+  desk::NotificationPresenter notifications([&](std::string text) { dialogs.toast(text); },
+                                            [&](std::vector<std::string> later) { platform.deliverLaterLaunch(later); });
+  desk::LocalPushSdk pushSdk(loop, stores, {settings.pushHost, settings.trustFile},
+                             [&](const rt::push::NotificationData& data) { notifications.show(data); });
   app::WMain* application = nullptr;
   app::SdkPushNotification push(pushSdk, http, settings, [&](std::string_view, const rt::push::NotificationData& data) {
     if (application) application->receiveDeepLink(pushLaunch(data));
@@ -196,7 +212,11 @@ int main(int argc, char** argv) {
   desk::media::DesktopMediaDevices devices(loop);
   desk::media::GrantingPermissions permissions(loop);
   app::configureMediaServices(&devices, &permissions);
-  app::AttributionController::configure(nullptr, {settings.attributionToken, "", ""});
+  desk::QtPhotoLibrary photos(loop, desk::QtPhotoLibrary::modeForPlatform(), &window);
+  app::CameraRollService::configure(&photos);
+  desk::HttpAttributionSdk attribution(http, stores, app::addressOn(settings.webHost, desk::HttpAttributionSdk::EVENT_PATH));
+  app::AttributionController::configure(&attribution, {settings.attributionToken, settings.attributionEventMemberRegistration,
+                                                       settings.attributionEventCompletePayment});
 
   // The web views over the phone screen; the first one made is the app's pages.
   desk::QtWebViewFactory browserViews(window.view(), zoom, QString::fromStdString(settings.trustFile));
@@ -205,7 +225,7 @@ int main(int argc, char** argv) {
   browserViews.onCreated = [&](desk::QtWebView& view) {
     if (!pagesLayer) pagesLayer = &view.layer();
   };
-  NoImageDecoder imageDecoder;
+  desk::QtImageDecoder imageDecoder;
   desk::QtJpegEncoder jpegEncoder;
   app::SavedLogin savedLogin(stores);
   rt::web::WebViewFactory& webViews = browser ? static_cast<rt::web::WebViewFactory&>(browserViews) : noWebViews;
@@ -237,6 +257,12 @@ int main(int argc, char** argv) {
 
   if (scripted) {
     runner = std::make_unique<desk::ScriptRunner>(std::move(script), window, pagesLayer, outDir, transcript);
+    runner->pickFile = [&](const std::string& file) {
+      if (!photos.hasPendingPick()) return false;
+      if (const auto answered = photos.answerPick(file); !answered)
+        rt::debugOut("the picked file was not taken: " + answered.error().describe());
+      return true;
+    };
     for (const auto& line : early) runner->note("  debug: " + line);
     runner->start([](int code) { QApplication::exit(code); });
   }
@@ -250,6 +276,8 @@ int main(int argc, char** argv) {
   rt::setDebugSink({});
   stage.setTextHitTester(nullptr);
   app::configureMediaServices(nullptr, nullptr);
+  app::CameraRollService::configure(nullptr);
+  app::AttributionController::configure(nullptr, {});
   app::ExternalLogger::shutdown();
   return code;
 }

@@ -8,7 +8,7 @@
 //   type <text>                 characters into the focused field
 //   key back|menu|enter|backspace|delete|left|right|home|end
 //   answer <button text>        taps the native dialog's button with that text
-//   pick <file>                 chooses the file in the open photo picker
+//   pick <file>                 chooses the file in the open photo picker (relative to the output folder)
 //   wait <ms> element <path>    until the element shows, at most <ms>
 //   wait <ms> text <text>       until the text shows, at most <ms>
 //   sleep <ms>

@@ -208,7 +208,8 @@ void ScriptRunner::runCurrent() {
     case Op::Answer:
       return answerDialog(c.text);
     case Op::Pick:
-      if (!pickFile || !pickFile(c.word)) return finish(false, "no photo picker open");
+      if (!pickFile || !pickFile(outDir_.filePath(QString::fromStdString(c.word)).toStdString()))
+        return finish(false, "no photo picker open");
       return pass();
     case Op::WaitElement: {
       const std::string path = c.word;
