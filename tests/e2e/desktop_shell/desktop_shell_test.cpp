@@ -46,6 +46,7 @@ class DesktopShell : public ::testing::Test {
     file.write(QJsonDocument(QJsonObject{{"webHost", host},
                                          {"gatewayUrl", host + "/pelm/gateway"},
                                          {"logHost", host},
+                                         {"pushHost", ""},  // no push channel
                                          {"trustFile", trustFile},
                                          {"dataDir", out.filePath("app-data")}})
                    .toJson());
@@ -192,6 +193,29 @@ TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormPicksARoomAndTheNextStartLog
   EXPECT_FALSE(next.transcript.contains("taro-demo-2001"));
   performer.terminate();
   EXPECT_TRUE(performer.waitForFinished(10'000));
+}
+
+TEST_F(DesktopShell, ALaterStartHandsItsLaunchStringToTheRunningApp) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  const QString config = settings(QString::fromStdString(service.web()));
+  auto running = start("offscreen", QString(kTopPage) + "sleep 6000\n", {"--settings", config});
+  ASSERT_TRUE(transcriptReaches("screenshot top.png", *running)) << transcript().toStdString();
+  // A browser link starts the program again with the same data folder: it hands over and ends.
+  QProcess later;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.remove("DISPLAY");
+  env.insert("LSAN_OPTIONS", "suppressions=" LUMO_LSAN_SUPPRESSIONS);
+  later.setProcessEnvironment(env);
+  later.start(LUMO_APP_EXE, {"--settings", config, "orvencast://chat?mode=m&id=taro&pass=taro-demo-2001&code=12&p=true"});
+  ASSERT_TRUE(later.waitForFinished(30'000));
+  EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+  const AppRun r = finish(*running);
+  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  EXPECT_TRUE(r.transcript.contains("Received Deep Link:\tLOGIN")) << r.transcript.toStdString();
+  EXPECT_TRUE(r.transcript.contains("room entry: performer 12 peeping true")) << r.transcript.toStdString();
+  EXPECT_FALSE(r.transcript.contains("taro-demo-2001"));
 }
 
 TEST_F(DesktopShell, TheServicesTlsIsTrustedOnlyThroughTheSettingsCa) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/platform/attribution_controller.h"
+#include "app/platform/ipurchase_controller.h"
 #include "app/platform/ipush_notification.h"
 #include "app/resource/user.h"
 #include "app/w_main.h"
@@ -39,6 +40,17 @@ class FakePush final : public app::IPushNotification {
     foregroundFlags.push_back(inFront);
     return inFront;
   }
+};
+
+// Keeps the result callback the application object registers.
+class FakePurchase final : public app::IPurchaseController {
+ public:
+  Callback callback;
+  void init() override {}
+  void purchase(std::string_view, std::int64_t) override {}
+  void setCallback(Callback c) override { callback = std::move(c); }
+  std::optional<app::PurchaseItem> getItemDetail(std::string_view) const override { return std::nullopt; }
+  void initLock() override {}
 };
 
 inline std::string updateDocument(int version, int urlSetVersion, const std::string& urlType = "nira") {
@@ -97,7 +109,7 @@ class WMainTest : public StartupTest {
                                 .dialogs = dialogs_,
                                 .platform = platform_,
                                 .savedLogin = savedLogin_,
-                                .purchase = nullptr,
+                                .purchase = &purchase_,
                                 .push = &push_,
                                 .constants = app::WMainDesktop::constants(settings_),
                                 .createWebPages =
@@ -147,6 +159,7 @@ class WMainTest : public StartupTest {
   testing_support::FakeDevices devices_;
   testing_support::FakePermissions permissions_{loop_};
   FakePush push_;
+  FakePurchase purchase_;
   app::SavedLogin savedLogin_{stores_};
   testing_support::FakeWebPages* web_ = nullptr;
   app::WebNavigationHooks webHooks_;

@@ -28,6 +28,10 @@ TEST_F(WMainTest, ConstructionShowsScreenOneAndWaitsForTheFirstLaunchAndResize) 
   EXPECT_FALSE(app_->twoShotWait().running());
   EXPECT_EQ(app_->getVersionDefinition(), app::VersionDefinition("Desktop", 21));
   EXPECT_EQ(app_->getPurchaseItemsInChat().size(), 4u);
+  // The purchase results go to the web pages.
+  ASSERT_TRUE(purchase_.callback);
+  purchase_.callback(app::IPurchaseController::RESULT_OK, app::PurchaseItem("zoravel_point_356pts", 370, 356));
+  EXPECT_EQ(web_->purchaseResults, std::vector<std::string>{"OK"});
 
   stage_.resize(1080, 1920);  // a resize before the first launch starts nothing
   loop_.runPending();
