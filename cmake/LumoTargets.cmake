@@ -6,6 +6,12 @@ if(LUMO_SANITIZE)
   target_compile_options(lumo_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(lumo_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(LUMO_FUZZ)
+  # Coverage feedback from every library, not only from the fuzz targets' own files:
+  # without it libFuzzer sees almost nothing of the code it feeds. The targets add
+  # -fsanitize=fuzzer, which links libFuzzer itself (fuzz/CMakeLists.txt).
+  target_compile_options(lumo_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # lumo_library(NAME SOURCES... [LIBS ...]): one static library per module.
 function(lumo_library name)

@@ -1,8 +1,8 @@
 #include "service/settings.h"
 
-#include <nlohmann/json.hpp>
-
 #include <set>
+
+#include "runtime/text/json.h"
 
 namespace svc {
 
@@ -49,8 +49,10 @@ Settings defaultSettings(const std::string& certsDir, const std::string& sourceD
 
 rt::Result<Settings> parseSettings(std::string_view text, const std::string& certsDir, const std::string& sourceDir) {
   Settings s = defaultSettings(certsDir, sourceDir);
-  const json doc = json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return rt::makeError("settings are not a JSON object");
+  auto parsed = rt::text::parseJson(text);
+  if (!parsed) return rt::makeError("settings are not JSON: " + parsed.error().message, parsed.error().offset);
+  const json& doc = *parsed;
+  if (!doc.is_object()) return rt::makeError("settings are not a JSON object");
 
   static const std::set<std::string> known = {
       "bindAddress", "httpsPort", "rtmpsPort", "pushPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",

@@ -1,15 +1,15 @@
 #include "app/platform/deployment_settings.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "runtime/text/json.h"
+
 namespace app {
 namespace {
 
-using Json = nlohmann::json;
+using rt::text::Json;
 
 constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
 
@@ -111,12 +111,9 @@ DeploymentSettings defaultDeploymentSettings() {
 }
 
 rt::Result<DeploymentSettings> parseDeploymentSettings(std::string_view json, const DeploymentSettings& base) {
-  Json document;
-  try {
-    document = Json::parse(json);
-  } catch (const Json::parse_error& e) {
-    return rt::makeError("settings are not JSON", e.byte > 0 ? e.byte - 1 : 0);
-  }
+  auto parsed = rt::text::parseJson(json);
+  if (!parsed) return rt::makeError("settings are not JSON: " + parsed.error().message, parsed.error().offset);
+  const Json& document = *parsed;
   if (!document.is_object()) return rt::makeError("settings must be a JSON object");
 
   DeploymentSettings s = base;

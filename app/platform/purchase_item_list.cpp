@@ -1,6 +1,6 @@
 #include "app/platform/purchase_item_list.h"
 
-#include <nlohmann/json.hpp>
+#include "runtime/text/json.h"
 
 namespace app {
 namespace {
@@ -25,17 +25,14 @@ std::string withoutTrailingCommas(std::string_view json) {
 
 rt::Result<PurchaseItemTable> parsePurchaseItemList(std::string_view json) {
   const std::string cleaned = withoutTrailingCommas(json);
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(cleaned);
-  } catch (const nlohmann::json::parse_error& e) {
-    // The offset is in the cleaned text, which only lacks the dropped commas.
-    return rt::makeError("product list is not JSON", e.byte > 0 ? e.byte - 1 : 0);
-  }
-  if (!document.is_object() || !document.contains("android") || !document["android"].is_array())
-    return rt::makeError("product list has no \"android\" array");
+  auto parsed = rt::text::parseJson(cleaned);
+  // The offset is in the cleaned text, which only lacks the dropped commas.
+  if (!parsed) return rt::makeError("product list is not JSON: " + parsed.error().message, parsed.error().offset);
+  const rt::text::Json& document = *parsed;
+  const rt::text::Json* android = rt::text::jsonMember(document, "android");
+  if (android == nullptr || !android->is_array()) return rt::makeError("product list has no \"android\" array");
   PurchaseItemTable table;
-  for (const auto& element : document["android"]) {
+  for (const auto& element : *android) {
     if (!element.is_object()) continue;
     const auto id = element.find("itemId"), point = element.find("Point"), money = element.find("Money");
     if (id == element.end() || !id->is_string() || point == element.end() || !point->is_number() ||

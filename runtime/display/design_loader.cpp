@@ -4,18 +4,24 @@
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
-#include <nlohmann/json.hpp>
 
 #include "runtime/display/text_field.h"
 #include "runtime/display/video_surface.h"
+#include "runtime/text/json.h"
 
 namespace rt::display {
 namespace {
 
-using Json = nlohmann::json;
+using rt::text::Json;
 using Palette = std::map<std::string, Color, std::less<>>;
 
 constexpr int kMaxFrames = 1000;
+
+Result<Json> readDesignJson(std::string_view name, std::string_view text) {
+  auto parsed = rt::text::parseJson(text);
+  if (!parsed) return makeError(std::string(name) + ": not JSON: " + parsed.error().message, parsed.error().offset);
+  return std::move(*parsed);
+}
 
 std::string kindName(ElementKind k) {
   switch (k) {
@@ -84,7 +90,7 @@ class Builder {
     }
     auto text = source_.read(name);
     if (!text) return text.error();
-    auto doc = parseJson(name, *text);
+    auto doc = readDesignJson(name, *text);
     if (!doc) return doc.error();
     files_.emplace_back(name);
     auto root = document(*doc, depth);
@@ -99,14 +105,6 @@ class Builder {
   };
 
   Error fail(const Where& w, const std::string& message) const { return makeError(w.describe(files_.back()) + ": " + message); }
-
-  static Result<Json> parseJson(std::string_view name, const std::string& text) {
-    try {
-      return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-      return makeError(std::string(name) + ": not JSON: " + e.what(), e.byte > 0 ? e.byte - 1 : 0);
-    }
-  }
 
   Result<Element::Ptr> document(const Json& doc, int depth) {
     const Where top{};
@@ -574,17 +572,14 @@ Status DesignLoader::loadPalette() {
   if (palette_) return {};
   auto text = source_.read(kPaletteFile);
   if (!text) return text.error();
-  Json doc;
-  try {
-    doc = Json::parse(*text);
-  } catch (const Json::parse_error& e) {
-    return makeError(std::string(kPaletteFile) + ": not JSON: " + e.what(), e.byte > 0 ? e.byte - 1 : 0);
-  }
+  auto parsed = readDesignJson(kPaletteFile, *text);
+  if (!parsed) return parsed.error();
   const std::string where = std::string(kPaletteFile) + ": ";
-  if (!doc.is_object() || doc.value("design", 0) != 1 || !doc.contains("palette") || !doc["palette"].is_object())
+  const Json* colours = rt::text::jsonMember(*parsed, "palette");
+  if (rt::text::jsonInt(*parsed, "design") != 1 || colours == nullptr || !colours->is_object())
     return makeError(where + "expected {\"design\": 1, \"palette\": {name: \"#RRGGBB\", ...}}");
   Palette p;
-  for (const auto& [name, value] : doc["palette"].items()) {
+  for (const auto& [name, value] : colours->items()) {
     if (!isElementName(name)) return makeError(where + "colour name \"" + name + "\" is not letters, digits and '_'");
     if (!value.is_string()) return makeError(where + name + ": a colour is a text \"#RRGGBB\"");
     auto c = Color::parse(value.get<std::string>());

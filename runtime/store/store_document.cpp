@@ -1,14 +1,14 @@
 #include "runtime/store/store_document.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
+
+#include "runtime/text/json.h"
 
 namespace rt::store {
 namespace {
 
-using Json = nlohmann::json;
+using rt::text::Json;
 
 constexpr std::string_view kFormatKey = "lumoStore";
 constexpr int kFormatVersion = 1;
@@ -42,13 +42,11 @@ std::string encodeStoreDocument(const Values& values) {
 }
 
 Result<Values> decodeStoreDocument(std::string_view text) {
-  Json document;
-  try {
-    document = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // nlohmann counts the byte after the fault (1-based); report the fault's own offset.
-    return makeError("store file is not JSON", e.byte > 0 ? e.byte - 1 : 0);
-  }
+  // The shared reader: any unreadable text, a number beyond a double or deep nesting is
+  // an error value naming its kind and offset, never the file's text.
+  auto parsed = rt::text::parseJson(text);
+  if (!parsed) return parsed.error();
+  const Json& document = *parsed;
   if (!document.is_object()) return makeError("store file is not a JSON object");
   const auto format = document.find(kFormatKey);
   if (format == document.end() || !format->is_number_integer() || format->get<std::int64_t>() != kFormatVersion)
@@ -58,7 +56,8 @@ Result<Values> decodeStoreDocument(std::string_view text) {
   Values values;
   for (const auto& [key, json] : body->items()) {
     auto value = valueFromJson(json);
-    if (!value) return makeError("store value of key '" + key + "' has an unsupported type");
+    // The key is the file's content too; the warning shows none of it.
+    if (!value) return makeError("a store value has an unsupported type");
     values.emplace(key, std::move(*value));
   }
   return values;

@@ -14,8 +14,8 @@
 namespace rt::store {
 
 std::string encodeStoreDocument(const Values& values);
-// Refuses anything that is not exactly the form above, with an error naming the byte
-// offset for malformed JSON.
+// Refuses anything that is not exactly the form above; malformed JSON gives the JSON
+// reader's error (its kind and byte offset, none of the text).
 Result<Values> decodeStoreDocument(std::string_view text);
 
 }  // namespace rt::store

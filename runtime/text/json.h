@@ -16,8 +16,10 @@ using Json = nlohmann::json;
 // Deeper documents are refused: copying, comparing and writing a document recurse.
 constexpr std::size_t kMaxJsonDepth = 256;
 
-// One complete JSON value (surrounding white space allowed); a syntax error, text that is
-// not UTF-8 or nesting beyond kMaxJsonDepth gives an error naming the offset.
+// One complete JSON value (surrounding white space allowed): the one reader of JSON from
+// outside or from disk. A syntax error, text that is not UTF-8, a number too large for a
+// double or nesting beyond kMaxJsonDepth gives an error naming its kind and offset, never
+// any of the text itself (it may hold a password).
 Result<Json> parseJson(std::string_view text);
 
 // Compact text; bytes of strings that are not UTF-8 are written as U+FFFD.

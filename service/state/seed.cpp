@@ -1,10 +1,9 @@
 #include "service/state/seed.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 
+#include "runtime/text/json.h"
 #include "runtime/text/utf8.h"
 
 namespace svc {
@@ -30,8 +29,10 @@ namespace {
 
 // Reads the document; a value of the wrong type throws from the JSON library.
 rt::Result<SeedData> parseSeedDocument(std::string_view text) {
-  const json doc = json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return rt::makeError("seed is not a JSON object");
+  auto parsed = rt::text::parseJson(text);
+  if (!parsed) return rt::makeError("seed is not JSON: " + parsed.error().message, parsed.error().offset);
+  const json& doc = *parsed;
+  if (!doc.is_object()) return rt::makeError("seed is not a JSON object");
   SeedData seed;
   const auto performers = doc.value("performers", json::array());
   const auto members = doc.value("members", json::array());

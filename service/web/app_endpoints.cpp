@@ -3,8 +3,7 @@
 
 #include <sodium.h>
 
-#include <nlohmann/json.hpp>
-
+#include "runtime/text/json.h"
 #include "runtime/text/utf8.h"
 #include "service/http/form.h"
 #include "service/web/catalogue.h"
@@ -137,8 +136,9 @@ http::Response Site::idleSnapshotUpload(const http::Request& request) {
 // Answers "OK" (credited, also for a repeated receipt), "NG" (try again) or "INVALID".
 http::Response Site::settlement(const http::Request& request) {
   if (request.body.size() > kMaxSettlementBody) return refuse(request, 413, "INVALID");
-  const auto doc = nlohmann::json::parse(request.body, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return refuse(request, 400, "INVALID");
+  const auto parsed = rt::text::parseJson(request.body);
+  if (!parsed || !parsed->is_object()) return refuse(request, 400, "INVALID");
+  const rt::text::Json& doc = *parsed;
   auto text = [&](const char* key) {
     return doc.contains(key) && doc[key].is_string() ? doc[key].get<std::string>() : std::string();
   };
@@ -152,8 +152,9 @@ http::Response Site::settlement(const http::Request& request) {
   }
   if (!verifyStoreSignature(settings_.storePublicKey, receipt, signature))
     return refuse(request, 403, "INVALID");
-  const auto purchase = nlohmann::json::parse(receipt, nullptr, false);
-  if (purchase.is_discarded() || !purchase.is_object()) return refuse(request, 400, "INVALID");
+  const auto parsedPurchase = rt::text::parseJson(receipt);
+  if (!parsedPurchase || !parsedPurchase->is_object()) return refuse(request, 400, "INVALID");
+  const rt::text::Json& purchase = *parsedPurchase;
   const auto product =
       purchase.contains("productId") && purchase["productId"].is_string() ? storeProduct(purchase["productId"].get<std::string>())
                                                                            : std::nullopt;

@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     Designs, LoaderErrors,
     ::testing::Values(
         BadDesign{"notJson", R"({"design": 1, "root": )", "t.json: not JSON"},
+        BadDesign{"numberTooLarge", R"({"design": 1, "root": {"name": "a", "alpha": 1e999}})",
+                  "t.json: not JSON: invalid JSON: number too large at offset"},
         BadDesign{"noVersion", R"({"root": {"name": "a"}})", "\"design\": 1 is required"},
         BadDesign{"misspeltKey", R"({"design": 1, "root": {"name": "a", "children": [{"name": "b_bt", "aplha": 1}]}})",
                   "t.json: a.b_bt: unknown key \"aplha\" (did you mean alpha?)"},

@@ -67,6 +67,8 @@ TEST_P(BadLists, AreErrors) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadLists,
                          ::testing::Values(BadList{"notJson", R"({"android": [)", "not JSON"},
                                            BadList{"empty", "", "not JSON"},
+                                           BadList{"numberTooLarge", R"({"android": [{"Point": 1e999}]})",
+                                                   "not JSON: invalid JSON: number too large"},
                                            BadList{"noArray", R"({"ios": []})", "no \"android\" array"},
                                            BadList{"arrayIsObject", R"({"android": {}})", "no \"android\" array"},
                                            BadList{"rootIsArray", "[]", "no \"android\" array"}),

@@ -182,6 +182,10 @@ TEST(DeploymentSettings, MalformedJsonNamesTheOffset) {
   EXPECT_EQ(s.error().offset, 16u) << s.error().describe();
   EXPECT_FALSE(app::parseDeploymentSettings("[1]", fixedBase()).ok());
   EXPECT_FALSE(app::parseDeploymentSettings("", fixedBase()).ok());
+  // A number beyond a double is refused like any malformed text (it used to throw).
+  const auto huge = app::parseDeploymentSettings("{\"rtmpsPort\": 9e999}", fixedBase());
+  ASSERT_FALSE(huge.ok());
+  EXPECT_EQ(huge.error().describe(), "settings are not JSON: invalid JSON: number too large at offset 14");
 }
 
 TEST(DeploymentSettings, LoadsFromAFile) {

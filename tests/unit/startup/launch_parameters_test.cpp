@@ -113,6 +113,12 @@ TEST_F(LaunchParametersTest, AMalformedPushPayloadIsLoggedAndParsingGoesOn) {
   EXPECT_EQ(debug_[0].rfind("invoke parameter error: ", 0), 0u);
 }
 
+TEST_F(LaunchParametersTest, APushPayloadWithANumberTooLargeIsLoggedWithoutTheNumber) {
+  // The number is the password here; the error names its kind and offset only.
+  EXPECT_FALSE(processInvokeParameter({R"(notification:{"pass":123456789e999})"}));
+  EXPECT_EQ(debug_, (std::vector<std::string>{"invoke parameter error: invalid JSON: number too large at offset 8"}));
+}
+
 TEST_F(LaunchParametersTest, ATextThatDoesNotPercentDecodeIsNoLaunch) {
   EXPECT_FALSE(processInvokeParameter({"orvencast://chat?mode=m&id=u1&pass=pw&code=4&x=%zz"}));
   EXPECT_FALSE(processInvokeParameter({"orvencast://chat?mode=m&id=u1&pass=pw&code=4&x=%C3%28"}));

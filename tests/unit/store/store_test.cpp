@@ -111,18 +111,24 @@ TEST(Store, MissingFileOpensEmptyWithoutWarning) {
   EXPECT_TRUE(dir.fileNames().empty()) << "an unchanged store writes nothing";
 }
 
-class UnreadableStoreFile : public ::testing::TestWithParam<std::string> {};
+// A store file's content and a part of it the warning must not show.
+struct BadFile {
+  std::string content;
+  std::string secret = "hunter2";
+};
+
+class UnreadableStoreFile : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(UnreadableStoreFile, OpensEmptyWithAWarningThatShowsNoContents) {
   store_test::TempFolder dir;
-  writeRaw(dir.path() / "s.store", GetParam());
+  writeRaw(dir.path() / "s.store", GetParam().content);
   store_test::DebugCapture debug;
   auto store = StoreFolder(dir.path()).open("s");
   ASSERT_TRUE(store.ok());
   EXPECT_TRUE(store->keys().empty());
   ASSERT_EQ(debug.lines().size(), 1u) << debug.all();
   EXPECT_NE(debug.lines()[0].find("store \"s\" opened empty"), std::string::npos) << debug.lines()[0];
-  EXPECT_EQ(debug.lines()[0].find("hunter2"), std::string::npos) << debug.lines()[0];
+  EXPECT_EQ(debug.lines()[0].find(GetParam().secret), std::string::npos) << debug.lines()[0];
   // The next write replaces the bad file with a good one.
   store->setText("k", "v");
   ASSERT_TRUE(store->close().ok());
@@ -131,14 +137,20 @@ TEST_P(UnreadableStoreFile, OpensEmptyWithAWarningThatShowsNoContents) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadableStoreFile,
-    ::testing::Values(std::string("{\"lumoStore\":1,\"values\":{\"k\":\"hunter2\""),  // torn
-                      std::string("not json hunter2"), std::string("[\"hunter2\"]"),
-                      std::string("{\"lumoStore\":2,\"values\":{\"k\":\"hunter2\"}}"),
-                      std::string("{\"values\":{\"k\":\"hunter2\"}}"), std::string("{\"lumoStore\":1,\"values\":[]}"),
-                      std::string("{\"lumoStore\":1,\"values\":{\"k\":{\"x\":\"hunter2\"}}}"),
-                      std::string("{\"lumoStore\":1,\"values\":{\"k\":[\"hunter2\",1]}}"),
-                      std::string("{\"lumoStore\":1,\"values\":{\"k\":null}}"), std::string("\0\xff\xfe hunter2", 10),
-                      std::string()));
+    ::testing::Values(BadFile{"{\"lumoStore\":1,\"values\":{\"k\":\"hunter2\""},  // torn
+                      BadFile{"not json hunter2"}, BadFile{"[\"hunter2\"]"},
+                      BadFile{"{\"lumoStore\":2,\"values\":{\"k\":\"hunter2\"}}"},
+                      BadFile{"{\"values\":{\"k\":\"hunter2\"}}"}, BadFile{"{\"lumoStore\":1,\"values\":[]}"},
+                      BadFile{"{\"lumoStore\":1,\"values\":{\"k\":{\"x\":\"hunter2\"}}}"},
+                      BadFile{"{\"lumoStore\":1,\"values\":{\"k\":[\"hunter2\",1]}}"},
+                      BadFile{"{\"lumoStore\":1,\"values\":{\"hunter2\":null}}"},
+                      BadFile{std::string("\0\xff\xfe hunter2", 10)}, BadFile{std::string()},
+                      // Numbers beyond a double, bare and as a value.
+                      BadFile{"5e515", "515"}, BadFile{"1e400", "400"},
+                      BadFile{"{\"lumoStore\":1,\"values\":{\"k\":-123456789e999}}", "123456789"},
+                      // Nesting far deeper than any store document (it once took seconds and
+                      // hundreds of megabytes to read).
+                      BadFile{std::string(2'000'000, '[') + "\"hunter2\"" + std::string(2'000'000, ']')}));
 
 TEST(Store, AFolderInPlaceOfTheFileOpensEmpty) {
   store_test::TempFolder dir;

@@ -46,26 +46,39 @@ TEST(Json, ReadersOnANonObjectGiveFallbacks) {
 struct BadCase {
   const char* name;
   std::string text;
-  std::size_t offset;
+  std::string error;  // describe() of the error
 };
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class JsonRefuses : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(JsonRefuses, BadInputGivesAnErrorAtItsOffset) {
+// Each text holds "pw9" where a password could sit; no error may repeat it.
+TEST_P(JsonRefuses, BadInputGivesItsKindAndOffsetButNoneOfItsText) {
   auto parsed = rt::text::parseJson(GetParam().text);
   ASSERT_FALSE(parsed.ok());
-  EXPECT_EQ(parsed.error().offset, GetParam().offset) << parsed.error().describe();
-  EXPECT_EQ(parsed.error().message.find("last read"), std::string::npos) << "echoes the input";
+  EXPECT_EQ(parsed.error().describe(), GetParam().error);
+  EXPECT_EQ(parsed.error().message.find("pw9"), std::string::npos) << "echoes the input";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JsonRefuses,
-    ::testing::Values(BadCase{"empty", "", 0}, BadCase{"truncatedObject", R"({"a": 1)", 7},
-                      BadCase{"badLiteral", "[tru!]", 4}, BadCase{"trailingGarbage", "{} x", 3},
-                      BadCase{"invalidUtf8InString", "[\"a\xFF\"]", 3},
-                      BadCase{"nestedTooDeep", std::string(300, '[') + std::string(300, ']'), rt::text::kMaxJsonDepth},
-                      BadCase{"numberOverflow", "[1e999]", rt::Error::kNoOffset}),
+    ::testing::Values(
+        BadCase{"empty", "", "invalid JSON: syntax error while parsing value - unexpected end of input; expected "
+                             "'[', '{', or a literal at offset 0"},
+        BadCase{"truncatedObject", R"({"a": "pw9")",
+                "invalid JSON: syntax error while parsing object - unexpected end of input; expected '}' at offset 11"},
+        BadCase{"badLiteral", "[tpw9]", "invalid JSON: syntax error while parsing value - invalid literal at offset 2"},
+        BadCase{"trailingGarbage", "{} pw9",
+                "invalid JSON: syntax error while parsing value - invalid literal at offset 3"},
+        BadCase{"unclosedString", R"({"pass":"pw9)",
+                "invalid JSON: syntax error while parsing value - invalid string: missing closing quote at offset 12"},
+        BadCase{"invalidUtf8InString", "[\"pw9\xFF\"]",
+                "invalid JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte at offset 5"},
+        BadCase{"nestedTooDeep", std::string(300, '[') + "\"pw9\"" + std::string(300, ']'),
+                "invalid JSON: nested deeper than 256 levels at offset 256"},
+        BadCase{"numberOverflow", "[1e999]", "invalid JSON: number too large at offset 1"},
+        BadCase{"numberOverflowAsPassword", R"({"pass":123456789e999pw9})", "invalid JSON: number too large at offset 8"},
+        BadCase{"negativeOverflow", "-5e515", "invalid JSON: number too large at offset 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Json, NestingUpToTheLimitParsesAndBracketsInStringsDoNotCount) {
