@@ -14,9 +14,13 @@ using rt::display::Requirement;
 
 constexpr const char* kFirstResizeListener = "WMain.firstResize";
 
-// What the controllers composed here work on.
+// What the controllers composed here work on, the web pages' footer included.
 const std::vector<Requirement>& allNeeds() {
-  static const std::vector<Requirement> needs(MaleButtonController::needs().begin(), MaleButtonController::needs().end());
+  static const std::vector<Requirement> needs = [] {
+    std::vector<Requirement> all(MaleButtonController::needs().begin(), MaleButtonController::needs().end());
+    for (const auto& need : WebNavigationHost::designNeeds()) all.push_back(need);
+    return all;
+  }();
   return needs;
 }
 

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QWebEngineView>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include "desktop/shell/screen_search.h"
 
@@ -33,7 +33,7 @@ const std::map<std::string, Qt::Key>& keyTable() {
 
 // The page's text as a person reads it.
 constexpr const char* kPageTextScript = "document.body ? document.body.innerText : ''";
-// How long a script run in the page may take to answer.
+// How long a touch on the page waits for its target to show.
 constexpr int kPageScriptMs = 10'000;
 
 // Where a touch on the page goes, found without changing the page: the centre of the first
