@@ -158,7 +158,7 @@ TEST_F(DesktopShell, StartsByItselfAndRetryReachesTheTopPageOnceTheServiceRuns) 
   EXPECT_NE(rgb(shot("top.png"), 20, 20), kMist) << "the page covers the start screen";
 }
 
-TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormPicksARoomAndTheNextStartLogsHerInAgain) {
+TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormSendsAPhotoPicksARoomAndTheNextStartLogsHerInAgain) {
   service_e2e::ServiceProcess service(serviceFolder());
   ASSERT_TRUE(service.start()) << service.output();
   // The scripted performer on air, so that the member page offers her room.
@@ -173,6 +173,10 @@ TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormPicksARoomAndTheNextStartLog
                         "web tap-css input[name=pass]\nweb type taro-demo-2001\n"
                         "web tap-css button[type=submit]\nweb wait-text 20000 保有ポイント\nsleep 500\n"
                         "screenshot member.png\n"
+                        // The page asks the app for a photo; the member picks the screenshot.
+                        "web tap 写真を送る\nweb wait-text 20000 写真を選ぶ\nweb tap 写真を選ぶ\nsleep 500\n"
+                        "pick member.png\nweb wait-text 20000 この写真を送る\n"
+                        "tap main_mc.ctr_mc.prev_bt\nweb wait-text 20000 保有ポイント\n"
                         // The room's button is a chat-login signal: the app takes it, the page stays.
                         "web wait-text 60000 チャットに入る\nweb tap チャットに入る\nsleep 1000\n"
                         "web wait-text 5000 チャットに入る\n";
@@ -182,6 +186,7 @@ TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormPicksARoomAndTheNextStartLog
   EXPECT_TRUE(first.transcript.contains("changing: " + web + "/account/rooms.html")) << first.transcript.toStdString();
   EXPECT_FALSE(first.transcript.contains("taro-demo-2001")) << "no password in the transcript";
   EXPECT_NE(rgb(shot("member.png"), 20, 20), kMist);
+  EXPECT_TRUE(first.transcript.contains("upload image: member.png 360x640")) << first.transcript.toStdString();
   EXPECT_TRUE(first.transcript.contains("room entry: performer 101 peeping false")) << first.transcript.toStdString();
   EXPECT_FALSE(first.transcript.contains("changed: " + web + "/notify/chat_login_member"));
 
