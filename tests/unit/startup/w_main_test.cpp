@@ -191,6 +191,19 @@ TEST_F(WMainTest, AfterStartUpALaunchIsDispatchedAtOnceOnScreenOne) {
   EXPECT_EQ(memberEntries_, (std::vector<MemberEntry>{{25, false}}));
 }
 
+TEST_F(WMainTest, ANotificationWhileRunningIsOnlyLogged) {
+  makeApp();
+  launchAndResize();
+  completeStartUp();
+  debug_.clear();
+  app_->receiveDeepLink({std::string(app::ParsedLaunch::PUSH), rt::text::Json{{"code", "12"}}});
+  EXPECT_TRUE(debugHas("[LOG]\tReceived Deep Link:\tPUSH"));
+  EXPECT_TRUE(debugHas("[LOG]\tdata\t{\"code\":\"12\"}"));
+  EXPECT_EQ(web_->initialPageLoads, 1);
+  EXPECT_TRUE(memberEntries_.empty());
+  EXPECT_FALSE(web_->loginWithDeepLink);
+}
+
 class WMainChatScreen : public WMainTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(WMainChatScreen, DropsALaunchWithoutALogLine) {
