@@ -23,7 +23,7 @@ void WebFooter::wire(std::function<void(Button)> pressed) {
     // The pressed look only from the active look: an inactive button stays as it is.
     element->listen(rt::display::EventType::PointerDown, kPressKey, MovieController::goStop2Select);
     element->listen(rt::display::EventType::PointerLeave, kLeaveKey, MovieController::goStop1Select);
-    MovieController::onRelease(*element, [pressed, button] { pressed(button); });
+    MovieController::onRelease(*element, [pressed, which = button] { pressed(which); });
   }
 }
 
