@@ -70,12 +70,14 @@ if [[ -n "${DISPLAY:-}" ]]; then
   exit $?
 fi
 
+# The tour starts as a fresh install: its own data folder, nobody logged in.
 TOUR="$BUILD/tour"
-rm -rf "$TOUR"
+rm -rf "$TOUR" "$RUN/tour-data"
 mkdir -p "$TOUR"
+sed 's|^}$|  ,"dataDir": "'"$RUN/tour-data"'"\n}|' "$RUN/settings.json" > "$RUN/tour-settings.json"
 status=0
-sed "s|@WEB_HOST@|$(field web | tr -d '"')|g" "$HERE/tour/start_screen.txt" > "$RUN/tour.txt"
-QT_QPA_PLATFORM=offscreen "$APP" --script "$RUN/tour.txt" --out "$TOUR" || status=$?
+QT_QPA_PLATFORM=offscreen "$APP" --settings "$RUN/tour-settings.json" --script "$HERE/tour/app_tour.txt" --out "$TOUR" \
+  || status=$?
 echo "run-demo: tour transcript: $TOUR/transcript.txt" >&2
 ls "$TOUR"/*.png >&2 2>/dev/null || true
 exit $status

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/launch_parameters.h"
+#include "app/startup/launch_parameters.h"
 #include "app/performer/stamp_card_requests.h"
 #include "app/platform/purchase_item_list.h"
 #include "app/stamp_catalogue.h"
-#include "app/update_document.h"
+#include "app/startup/update_document.h"
 #include "runtime/core/debug_output.h"
 
 namespace {

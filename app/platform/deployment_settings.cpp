@@ -126,6 +126,7 @@ rt::Result<DeploymentSettings> parseDeploymentSettings(std::string_view json, co
                       read.text("diamondHost", s.diamondHost), read.text("attributionToken", s.attributionToken),
                       read.text("attributionEventMemberRegistration", s.attributionEventMemberRegistration),
                       read.text("attributionEventCompletePayment", s.attributionEventCompletePayment),
+                      read.text("marketUrl", s.marketUrl),
                       read.text("storePublicKey", s.storePublicKey),
                       read.text("storeSigningKeyFile", s.storeSigningKeyFile), read.text("dataDir", s.dataDir)})
     if (!status) return status.error();

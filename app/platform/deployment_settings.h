@@ -43,6 +43,9 @@ struct DeploymentSettings {
   std::string attributionToken = std::string(kLocalAttributionToken);
   std::string attributionEventMemberRegistration = std::string(kLocalAttributionEventMemberRegistration);
   std::string attributionEventCompletePayment = std::string(kLocalAttributionEventCompletePayment);
+  // The page the update button opens in the system browser (the app's store page, through
+  // an attribution tracker link); empty opens nothing.
+  std::string marketUrl;
   std::string storePublicKey;
   // The private key with which the desktop's local stand-in store signs purchases (PEM);
   // a real deployment's store signs on its own servers and never uses it.

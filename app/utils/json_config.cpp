@@ -30,7 +30,7 @@ JsonConfig::JsonConfig(std::string jsonUrl, std::optional<std::string> configKey
     return;
   }
   if (!s.client) {
-    reportToGlobalErrorHandler(rt::makeError("JSON document " + jsonUrl_ + " requested before configure()"));
+    fail(rt::makeError("JSON document " + jsonUrl_ + " requested before configure()"));
     return;
   }
   fetch_ = s.client->send(rt::http::get(jsonUrl_), [this](rt::Result<rt::http::Response> answer) {
@@ -52,6 +52,22 @@ void JsonConfig::refer(Callback callback) {
   callback_ = std::move(callback);
 }
 
+void JsonConfig::onFailure(FailureCallback callback) {
+  if (!callback) return;
+  if (failure_) {
+    callback(*failure_);
+    return;
+  }
+  failureCallback_ = std::move(callback);
+}
+
+void JsonConfig::fail(rt::Error error) {
+  reportToGlobalErrorHandler(error);
+  failure_ = std::move(error);
+  callback_ = nullptr;
+  if (auto callback = std::exchange(failureCallback_, nullptr)) callback(*failure_);
+}
+
 std::optional<std::string> JsonConfig::text(std::string_view name) const {
   const rt::text::Json* member = rt::text::jsonMember(members_, name);
   if (!member || !member->is_string()) return std::nullopt;
@@ -64,18 +80,16 @@ void JsonConfig::resetForTest() { state() = JsonConfigState(); }
 
 void JsonConfig::onFetched(rt::Result<rt::http::Response> answer) {
   if (!answer) {
-    reportToGlobalErrorHandler(rt::makeError("JSON document " + jsonUrl_ + " not loaded: " + answer.error().describe()));
+    fail(rt::makeError("JSON document " + jsonUrl_ + " not loaded: " + answer.error().describe()));
     return;
   }
   if (!answer->isSuccess()) {
-    reportToGlobalErrorHandler(
-        rt::makeError("JSON document " + jsonUrl_ + " not loaded: HTTP status " + std::to_string(answer->status)));
+    fail(rt::makeError("JSON document " + jsonUrl_ + " not loaded: HTTP status " + std::to_string(answer->status)));
     return;
   }
   auto document = rt::text::parseJson(answer->body);
   if (!document) {
-    reportToGlobalErrorHandler(rt::makeError("JSON document " + jsonUrl_ + ": " + document.error().message,
-                                             document.error().offset));
+    fail(rt::makeError("JSON document " + jsonUrl_ + ": " + document.error().message, document.error().offset));
     return;
   }
   const auto [cached, inserted] = state().documents.insert_or_assign(jsonUrl_, std::move(*document));
@@ -87,7 +101,10 @@ void JsonConfig::fill(const rt::text::Json& document) {
   const rt::text::Json* section = configKey_ ? rt::text::jsonMember(document, *configKey_) : &document;
   if (!section || !section->is_object()) {
     // A section that is there but no object has no members to take: as good as missing.
-    reportToGlobalErrorHandler(rt::makeError("config key: " + configKey_.value_or("null") + " is not exists."));
+    // The document goes from the cache (`document` may be that entry: copy the key first).
+    const std::string key = configKey_.value_or("null");
+    state().documents.erase(jsonUrl_);
+    fail(rt::makeError("config key: " + key + " is not exists."));
     return;
   }
   for (const auto& [name, value] : section->items()) {

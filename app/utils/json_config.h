@@ -6,7 +6,9 @@
 // A record either takes every member of its section or, when it names its fields, only
 // the members with exactly those names. When the section is missing ("config key: <key>
 // is not exists."), the document cannot be fetched or is not JSON, the error goes to the
-// global error handler and the record stays unfilled: its callback never runs.
+// global error handler and the record stays unfilled: its callback never runs, its
+// failure callback (onFailure) does. A section that is missing drops the cached document,
+// so that a record made again later fetches it afresh.
 //
 // The HTTP client is bound once with configure(); the record cancels its fetch when it is
 // dropped, so a late answer never reaches a record that is gone.
@@ -25,6 +27,7 @@ namespace app {
 class JsonConfig {
  public:
   using Callback = std::function<void(const JsonConfig&)>;
+  using FailureCallback = std::function<void(const rt::Error&)>;
 
   // `configKey` nullopt: the whole document. `fields` nullopt: every member is taken.
   JsonConfig(std::string jsonUrl, std::optional<std::string> configKey,
@@ -37,7 +40,12 @@ class JsonConfig {
   // else when it is. An empty callback is ignored; a callback runs at most once.
   void refer(Callback callback);
 
+  // The one callback to run when the record cannot be filled: at once when it failed
+  // already, else when it does. Runs at most once.
+  void onFailure(FailureCallback callback);
+
   bool loaded() const { return loaded_; }
+  bool failed() const { return failure_.has_value(); }
   // The members taken (an object; empty until filled).
   const rt::text::Json& members() const { return members_; }
   // A member's text, nullopt when it is missing or not a text.
@@ -51,6 +59,7 @@ class JsonConfig {
  private:
   void fill(const rt::text::Json& document);
   void onFetched(rt::Result<rt::http::Response> answer);
+  void fail(rt::Error error);
 
   std::string jsonUrl_;
   std::optional<std::string> configKey_;
@@ -58,6 +67,8 @@ class JsonConfig {
   rt::text::Json members_ = rt::text::Json::object();
   bool loaded_ = false;
   Callback callback_;
+  FailureCallback failureCallback_;
+  std::optional<rt::Error> failure_;
   std::optional<rt::http::RequestId> fetch_;
 };
 

@@ -65,7 +65,11 @@ std::shared_ptr<SimplePromise> NativeUtil::showConfirmAlert(std::string_view tit
 
 void NativeUtil::showLoadingDialog(bool cancelable) {
   auto& s = state();
-  if (s.extension == nullptr || s.loadingDialog) return;
+  if (s.extension == nullptr) return;
+  // One the user closed is forgotten, or no busy indicator could show again until some
+  // caller finished the closed one.
+  if (s.loadingDialog && !s.loadingDialog->shown()) s.loadingDialog.reset();
+  if (s.loadingDialog) return;
   s.loadingDialog = s.extension->showActivityIndicator(cancelable);
 }
 

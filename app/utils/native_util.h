@@ -4,8 +4,8 @@
 //
 // All operations are class-level. init() binds the extension; until it succeeds every
 // dialog operation does nothing, and a confirmation's promise never runs a handler. At
-// most one busy indicator is recorded: one the user closed still counts as shown until
-// finishLoadingDialog().
+// most one busy indicator is recorded; one the user closed is forgotten, so the next
+// showLoadingDialog() shows a new one.
 
 #include <memory>
 #include <string_view>

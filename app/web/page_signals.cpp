@@ -1,6 +1,6 @@
 #include "app/web/page_signals.h"
 
-#include "app/url_manager.h"
+#include "app/startup/url_manager.h"
 
 namespace app::web {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/url_manager.h"
+#include "app/startup/url_manager.h"
 
 namespace app::web {
 

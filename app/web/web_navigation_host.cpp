@@ -6,7 +6,7 @@
 
 #include "app/platform/attribution_controller.h"
 #include "app/resource/user.h"
-#include "app/url_manager.h"
+#include "app/startup/url_manager.h"
 #include "app/utils/external_logger.h"
 #include "app/utils/web_view_component.h"
 #include "app/web/base64_image_uploader.h"

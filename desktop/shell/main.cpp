@@ -1,6 +1,9 @@
 // lumo-app: the app on a desktop. A phone-shaped window when a display exists; with
-// QT_QPA_PLATFORM=offscreen the same program runs headless. A script (--script) drives
-// it for the demo and end-to-end tests; --screenshot writes the first screen and quits.
+// QT_QPA_PLATFORM=offscreen the same program runs headless. A script (--script) acts as a
+// user for the demo and end-to-end tests; --screenshot writes the first screen and quits.
+//
+// main() builds the platform's services and the application object, then leaves the app
+// to the platform's events: the launch, the screen's size, keys, pointer, foreground.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,18 +16,34 @@
 #include <memory>
 #include <optional>
 
+#include "app/platform/attribution_controller.h"
+#include "app/platform/billing_purchase_controller.h"
 #include "app/platform/deployment_settings.h"
+#include "app/platform/sdk_push_notification.h"
+#include "app/startup/navigation_host_pages.h"
 #include "app/utils/external_logger.h"
-#include "app/utils/native_util.h"
+#include "app/utils/media/media_services.h"
+#include "app/w_main.h"
+#include "app/w_main_desktop.h"
+#include "app/utils/media/camera_roll_service.h"
+#include "desktop/attribution/http_attribution_sdk.h"
+#include "desktop/billing/local_store_billing.h"
+#include "desktop/launch/single_instance.h"
+#include "desktop/media/desktop_media_devices.h"
+#include "desktop/media/granting_permissions.h"
+#include "desktop/photos/qt_photo_library.h"
+#include "desktop/push/local_push_sdk.h"
+#include "desktop/push/notification_presenter.h"
+#include "desktop/render/qt_image_decoder.h"
+#include "desktop/render/qt_jpeg_encoder.h"
 #include "desktop/render/renderer.h"
 #include "desktop/runtime/qt_event_loop.h"
 #include "desktop/runtime/qt_http_client.h"
+#include "desktop/shell/desktop_platform.h"
 #include "desktop/shell/phone_window.h"
 #include "desktop/shell/script_runner.h"
-#include "desktop/shell/start_screen_demo.h"
-#include "desktop/shell/web_view_layer.h"
 #include "desktop/ui/qt_dialog_extension.h"
-#include "desktop/web/qt_web_view_layer.h"
+#include "desktop/web/qt_web_view.h"
 #include "desktop/web/web_engine_process.h"
 #include "runtime/core/debug_output.h"
 #include "runtime/display/design_loader.h"
@@ -45,6 +64,20 @@ std::optional<QSize> parseSize(const QString& text) {
   return QSize(w, h);
 }
 
+// A platform without web views (--web-placeholder): the app runs without its pages.
+class NoWebViews final : public rt::web::WebViewFactory {
+ public:
+  bool supported() const override { return false; }
+  std::unique_ptr<rt::web::WebView> create(rt::display::Rect, const rt::web::WebViewOptions&) override { return nullptr; }
+};
+
+// A notification's data as the launch parameter the application object dispatches.
+app::ParsedLaunch pushLaunch(const rt::push::NotificationData& data) {
+  rt::text::Json object = rt::text::Json::object();
+  for (const auto& [key, value] : data) object[key] = value;
+  return {std::string(app::ParsedLaunch::PUSH), std::move(object)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,33 +85,31 @@ int main(int argc, char** argv) {
   const bool browser =
       std::none_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--web-placeholder") == 0; });
   if (browser) desk::prepareWebEngineProcess();
-  QApplication app(argc, argv);
+  QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("lumo-app"));
 
   QCommandLineParser args;
   args.setApplicationDescription(QStringLiteral("The Lumo live chat app on a desktop."));
   args.addHelpOption();
+  args.addPositionalArgument(QStringLiteral("launch"), QStringLiteral("A launch string, as a browser hands it over."),
+                             QStringLiteral("[launch]"));
   const QCommandLineOption designOpt("design", "Folder of the design files.", "dir", QStringLiteral(LUMO_DESIGN_DIR));
   const QCommandLineOption sizeOpt("size", "The phone's screen in pixels.", "WxH", "1080x1920");
   const QCommandLineOption zoomOpt("zoom", "Window pixels per screen pixel (default: fit the monitor).", "z");
-  const QCommandLineOption scriptOpt("script", "Run a script of input commands, then quit.", "file");
+  const QCommandLineOption scriptOpt("script", "Run a script of user input, then quit.", "file");
   const QCommandLineOption outOpt("out", "Folder for screenshots and the transcript of a script.", "dir", ".");
   const QCommandLineOption transcriptOpt("transcript", "Transcript file of a script (default: <out>/transcript.txt).", "file");
   const QCommandLineOption screenshotOpt("screenshot", "Write the first screen as PNG, then quit.", "file");
   const QCommandLineOption settingsOpt("settings", "Deployment settings file (default: $LUMO_SETTINGS, else built-in defaults).",
                                        "file", qEnvironmentVariable("LUMO_SETTINGS"));
-  const QCommandLineOption stateOpt("state", "Start-screen state to show (demo hook): loading, update, retry, title.", "state",
-                                    "loading");
-  const QCommandLineOption placeholderOpt("web-placeholder", "A plain panel where the web view goes; no browser starts.");
-  args.addOptions(
-      {settingsOpt, designOpt, sizeOpt, zoomOpt, scriptOpt, outOpt, transcriptOpt, screenshotOpt, stateOpt, placeholderOpt});
-  args.process(app);
+  const QCommandLineOption placeholderOpt("web-placeholder", "No browser: the app runs without its web pages.");
+  args.addOptions({settingsOpt, designOpt, sizeOpt, zoomOpt, scriptOpt, outOpt, transcriptOpt, screenshotOpt, placeholderOpt});
+  args.process(qtApp);
 
   const auto size = parseSize(args.value(sizeOpt));
   if (!size) return fail("--size is WIDTHxHEIGHT, e.g. 1080x1920");
-  desk::StartScreenDemo::State state{};
-  if (!desk::StartScreenDemo::parseState(args.value(stateOpt).toStdString(), state))
-    return fail("--state is loading, update, retry or title");
+  std::vector<std::string> launch;
+  for (const QString& a : args.positionalArguments()) launch.push_back(a.toStdString());
 
   std::vector<desk::ScriptCommand> script;
   const bool scripted = args.isSet(scriptOpt);
@@ -97,74 +128,156 @@ int main(int argc, char** argv) {
     if (!loaded) return fail(file + ": " + QString::fromStdString(loaded.error().describe()));
     settings = std::move(*loaded);
   }
+  if (settings.dataDir.empty()) return fail("no folder for the app's data: set dataDir in the settings");
+  if (!QDir().mkpath(QString::fromStdString(settings.dataDir)))
+    return fail("cannot make " + QString::fromStdString(settings.dataDir));
+  const bool headless = scripted || QGuiApplication::platformName() == QStringLiteral("offscreen");
+
+  // One app per data folder: a later start hands its launch over to the running one and
+  // ends (a scripted run is always its own).
+  const QString instanceName = desk::SingleInstance::nameFor(QString::fromStdString(settings.dataDir));
+  if (!scripted && !instanceName.isEmpty() && desk::SingleInstance::handOver(instanceName, args.positionalArguments(), 3000))
+    return 0;
+
+  QDir outDir(args.value(outOpt));
+  QFile transcript(args.isSet(transcriptOpt) ? args.value(transcriptOpt) : outDir.filePath("transcript.txt"));
+  if (scripted) {
+    QDir().mkpath(outDir.absolutePath());
+    if (!transcript.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+      return fail("cannot write " + transcript.fileName());
+  }
 
   desk::QtEventLoop loop;
   desk::QtHttpClient http(loop, settings.trustFile);
   // Errors nobody caught become remote log lines instead of ending the app.
   app::ExternalLogger::configure(loop, http, settings, "lumo-app");
-  app::ExternalLogger::registerGlobalErrorHandler();
   loop.setUncaughtErrorHandler([](std::exception_ptr thrown) { app::ExternalLogger::handleUncaught(thrown); });
-  rt::display::Stage stage(loop, size->width(), size->height());
+
+  // The screen has no size until the window lays it out, as a phone's screen takes its
+  // size once the app is running: that first change starts the update check.
+  rt::display::Stage stage(loop, 1, 1);
   const std::string designDir = args.value(designOpt).toStdString();
   rt::display::DesignDirectory designFolder(designDir);
   rt::display::DesignLoader loader(designFolder);
-  auto main = loader.load("main.json", desk::StartScreenDemo::needs());
+  auto main = loader.load("main.json", app::WMain::needs());
   if (!main) {
     std::fprintf(stderr, "lumo-app: %s\n", main.error().describe().c_str());
     return 1;
   }
   stage.root().addChild(*main);
 
-  QDir outDir(args.value(outOpt));
-  QFile transcript(args.isSet(transcriptOpt) ? args.value(transcriptOpt) : outDir.filePath("transcript.txt"));
-  std::unique_ptr<desk::ScriptRunner> runner;
-  auto report = [&](std::string line) {
-    if (runner)
-      runner->note("  app: " + line);
-    else
-      rt::debugOut(line);
-  };
-  desk::StartScreenDemo demo(stage, **main, report);
-  demo.show(state);
-
   desk::Renderer renderer(designDir);
   stage.setTextHitTester(&renderer);
   stage.onUnhandledBack = [] { rt::debugOut("back key not consumed: a phone would leave the app"); };
-
   const double zoom = args.isSet(zoomOpt) ? args.value(zoomOpt).toDouble() : desk::PhoneWindow::zoomToFit(*size);
   if (!(zoom > 0.05 && zoom <= 4)) return fail("--zoom is a number from 0.05 to 4");
   desk::PhoneWindow window(stage, renderer, zoom);
-  std::unique_ptr<desk::WebViewLayer> webView;
-  desk::QtWebViewLayer* browserView = nullptr;
-  if (browser) {
-    auto real = std::make_unique<desk::QtWebViewLayer>(zoom, QString::fromStdString(settings.trustFile));
-    browserView = real.get();
-    webView = std::move(real);
-  } else {
-    webView = std::make_unique<desk::PlaceholderWebView>();
-  }
-  window.view().setWebViewLayer(webView.get());
-  // Native dialogs lie over the phone screen, above the web view.
-  desk::QtDialogExtension dialogs(loop, window.view());
-  app::NativeUtil::init(dialogs);
-  window.show();
 
+  // The transcript takes the app's debug output from the start, so a script sees every line.
+  std::unique_ptr<desk::ScriptRunner> runner;
+  std::vector<std::string> early;  // lines before the runner exists
+  if (scripted)
+    rt::setDebugSink([&](std::string_view line) {
+      if (runner)
+        runner->note("  debug: " + std::string(line));
+      else
+        early.emplace_back(line);
+    });
+
+  // The platform's services.
+  const rt::store::StoreFolder stores(settings.dataDir);
+  desk::QtDialogExtension dialogs(loop, window.view());
+  desk::DesktopPlatform platform(loop, launch, headless);
+  auto toStrings = [](const QStringList& list) {
+    std::vector<std::string> out;
+    for (const QString& a : list) out.push_back(a.toStdString());
+    return out;
+  };
+  std::unique_ptr<desk::SingleInstance> instance;
+  if (!instanceName.isEmpty())
+    instance = std::make_unique<desk::SingleInstance>(
+        instanceName, [&](QStringList later) { platform.deliverLaterLaunch(toStrings(later)); });
+  desk::LocalStoreBilling billing(loop, stores, settings.storeSigningKeyFile, headless ? nullptr : &dialogs);
+  app::BillingPurchaseController purchase(loop, http, billing, settings);
+  purchase.init();
+  // A notification shows on the desktop; activating it is a later launch (a push launch).
+  desk::NotificationPresenter notifications([&](std::string text) { dialogs.toast(text); },
+                                            [&](std::vector<std::string> later) { platform.deliverLaterLaunch(later); });
+  desk::LocalPushSdk pushSdk(loop, stores, {settings.pushHost, settings.trustFile},
+                             [&](const rt::push::NotificationData& data) { notifications.show(data); });
+  app::WMain* application = nullptr;
+  app::SdkPushNotification push(pushSdk, http, settings, [&](std::string_view, const rt::push::NotificationData& data) {
+    if (application) application->receiveDeepLink(pushLaunch(data));
+  });
+  desk::media::DesktopMediaDevices devices(loop);
+  desk::media::GrantingPermissions permissions(loop);
+  app::configureMediaServices(&devices, &permissions);
+  desk::QtPhotoLibrary photos(loop, desk::QtPhotoLibrary::modeForPlatform(), &window);
+  app::CameraRollService::configure(&photos);
+  desk::HttpAttributionSdk attribution(http, stores, app::addressOn(settings.webHost, desk::HttpAttributionSdk::EVENT_PATH));
+  app::AttributionController::configure(&attribution, {settings.attributionToken, settings.attributionEventMemberRegistration,
+                                                       settings.attributionEventCompletePayment});
+
+  // The web views over the phone screen; the first one made is the app's pages.
+  desk::QtWebViewFactory browserViews(window.view(), zoom, QString::fromStdString(settings.trustFile));
+  NoWebViews noWebViews;
+  desk::QtWebViewLayer* pagesLayer = nullptr;
+  browserViews.onCreated = [&](desk::QtWebView& view) {
+    if (!pagesLayer) pagesLayer = &view.layer();
+  };
+  desk::QtImageDecoder imageDecoder;
+  desk::QtJpegEncoder jpegEncoder;
+  app::SavedLogin savedLogin(stores);
+  rt::web::WebViewFactory& webViews = browser ? static_cast<rt::web::WebViewFactory&>(browserViews) : noWebViews;
+
+  app::WMain wmain(
+      {.loop = loop,
+       .stage = stage,
+       .root = **main,
+       .http = http,
+       .stores = stores,
+       .settings = settings,
+       .dialogs = dialogs,
+       .platform = platform,
+       .savedLogin = savedLogin,
+       .purchase = &purchase,
+       .push = &push,
+       .constants = app::WMainDesktop::constants(settings),
+       .createWebPages = app::navigationHostPages({.loop = loop,
+                                                   .stage = stage,
+                                                   .root = **main,
+                                                   .webViews = webViews,
+                                                   .savedLogin = savedLogin,
+                                                   .settings = settings,
+                                                   .purchase = &purchase,
+                                                   .push = &push,
+                                                   .imageDecoder = imageDecoder,
+                                                   .jpegEncoder = jpegEncoder})});
+  application = &wmain;
+
+  if (scripted) {
+    runner = std::make_unique<desk::ScriptRunner>(std::move(script), window, pagesLayer, outDir, transcript);
+    runner->pickFile = [&](const std::string& file) {
+      if (!photos.hasPendingPick()) return false;
+      if (const auto answered = photos.answerPick(file); !answered)
+        rt::debugOut("the picked file was not taken: " + answered.error().describe());
+      return true;
+    };
+    for (const auto& line : early) runner->note("  debug: " + line);
+    runner->start([](int code) { QApplication::exit(code); });
+  }
+  window.setScreenSize(*size);
+  window.show();
   if (args.isSet(screenshotOpt)) {
     const QString path = args.value(screenshotOpt);
     QTimer::singleShot(0, [&] { QApplication::exit(window.saveScreenshot(path) ? 0 : 1); });
-  } else if (scripted) {
-    QDir().mkpath(outDir.absolutePath());
-    if (!transcript.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-      return fail("cannot write " + transcript.fileName());
-    runner = std::make_unique<desk::ScriptRunner>(std::move(script), window, demo, *webView, browserView, outDir, transcript);
-    rt::setDebugSink([&](std::string_view line) { runner->note("  debug: " + std::string(line)); });
-    runner->start([](int code) { QApplication::exit(code); });
   }
   const int code = QApplication::exec();
   rt::setDebugSink({});
-  window.view().setWebViewLayer(nullptr);
   stage.setTextHitTester(nullptr);
-  app::NativeUtil::shutdown();
+  app::configureMediaServices(nullptr, nullptr);
+  app::CameraRollService::configure(nullptr);
+  app::AttributionController::configure(nullptr, {});
   app::ExternalLogger::shutdown();
   return code;
 }

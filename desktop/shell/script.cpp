@@ -52,23 +52,8 @@ rt::Status parseWeb(std::string_view rest, ScriptCommand& c) {
     c.text = std::string(rest);
     return {};
   };
-  if (sub == "show") {
-    c.op = Op::WebShow;
-    if (rest.empty()) return {};
-    if (!integer(word(rest), c.a, 0, 10000) || !integer(word(rest), c.b, 0, 10000) ||
-        !integer(word(rest), c.c, 1, 10000) || !integer(word(rest), c.d, 1, 10000))
-      return fault("web show takes no rectangle or x y width height in whole pixels");
-    c.hasPoint = true;
-    return noMore();
-  }
-  if (sub == "hide" || sub == "back") {
-    c.op = sub == "hide" ? Op::WebHide : Op::WebBack;
-    return noMore();
-  }
-  if (sub == "open") {
-    c.op = Op::WebOpen;
-    c.word = std::string(word(rest));
-    if (c.word.empty()) return fault("web open needs an address");
+  if (sub == "back") {
+    c.op = Op::WebBack;
     return noMore();
   }
   if (sub == "wait-load") {
@@ -76,20 +61,23 @@ rt::Status parseWeb(std::string_view rest, ScriptCommand& c) {
     if (auto s = limit(); !s) return s;
     return noMore();
   }
-  if (sub == "wait-text" || sub == "wait-refused") {
-    c.op = sub == "wait-text" ? Op::WebWaitText : Op::WebWaitRefused;
+  if (sub == "wait-text") {
+    c.op = Op::WebWaitText;
     if (auto s = limit(); !s) return s;
     return text("a text");
   }
-  if (sub == "run") {
-    c.op = Op::WebRun;
-    return text("a script");
+  if (sub == "tap" || sub == "tap-css") {
+    c.op = sub == "tap" ? Op::WebTap : Op::WebTapCss;
+    return text(sub == "tap" ? "the text to touch" : "a CSS selector");
   }
-  if (sub == "refuse") {
-    c.op = Op::WebRefuse;
-    return text("a text");
+  if (sub == "type") {
+    c.op = Op::WebType;
+    if (auto s = text("a text"); !s) return s;
+    // What is typed may be a password: the transcript shows only its length.
+    c.source = "web type (" + std::to_string(c.text.size()) + " bytes)";
+    return {};
   }
-  return fault("web show|hide|open|wait-load|wait-text|run|back|refuse|wait-refused, not \"" + std::string(sub) + "\"");
+  return fault("web wait-load|wait-text|tap|tap-css|type|back, not \"" + std::string(sub) + "\"");
 }
 
 }  // namespace
@@ -122,15 +110,7 @@ rt::Result<std::vector<ScriptCommand>> parseScript(std::string_view text) {
       if (!rest.empty()) return bad("unexpected \"" + std::string(rest) + "\" after " + std::string(cmd));
       return {};
     };
-    if (cmd == "state") {
-      c.op = Op::State;
-      auto w = needWord("loading, update, retry or title");
-      if (!w) return w.error();
-      if (!oneOf(*w, {"loading", "update", "retry", "title"})) return bad("state is loading, update, retry or title");
-      c.word = *w;
-      c.text = std::string(rest);
-      if (!c.text.empty() && c.word != "title") return bad("only the title state takes a text");
-    } else if (cmd == "tap" || cmd == "press") {
+    if (cmd == "tap" || cmd == "press") {
       c.op = cmd == "tap" ? Op::Tap : Op::Press;
       auto w = needWord("an element path");
       if (!w) return w.error();
@@ -152,10 +132,16 @@ rt::Result<std::vector<ScriptCommand>> parseScript(std::string_view text) {
     } else if (cmd == "release") {
       c.op = Op::Release;
       if (auto s = noMore(); !s) return s.error();
-    } else if (cmd == "type" || cmd == "log") {
-      c.op = cmd == "type" ? Op::Type : Op::Log;
-      if (rest.empty()) return bad(std::string(cmd) + " needs a text");
+    } else if (cmd == "type" || cmd == "log" || cmd == "answer") {
+      c.op = cmd == "type" ? Op::Type : cmd == "log" ? Op::Log : Op::Answer;
+      if (rest.empty()) return bad(std::string(cmd) + (cmd == "answer" ? " needs a button's text" : " needs a text"));
       c.text = std::string(rest);
+    } else if (cmd == "pick") {
+      c.op = Op::Pick;
+      auto w = needWord("a file");
+      if (!w) return w.error();
+      c.word = *w;
+      if (auto s = noMore(); !s) return s.error();
     } else if (cmd == "key") {
       c.op = Op::Key;
       auto w = needWord("a key name");

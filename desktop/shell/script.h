@@ -1,12 +1,14 @@
 #pragma once
 // The scripted-input language that drives the real app for the demo and end-to-end
-// tests, one command a line ('#' starts a comment):
+// tests, one command a line ('#' starts a comment). A script acts only as a user does:
+// it touches, types, presses keys, turns the phone and waits for what a person would see.
 //
-//   state loading|update|retry|title [html]   start-screen state (demo and test hook)
 //   tap <element path>          press and release at the element's centre
 //   press <element path>        press only;  move <element path> | move <x> <y>;  release
 //   type <text>                 characters into the focused field
 //   key back|menu|enter|backspace|delete|left|right|home|end
+//   answer <button text>        taps the native dialog's button with that text
+//   pick <file>                 chooses the file in the open photo picker (relative to the output folder)
 //   wait <ms> element <path>    until the element shows, at most <ms>
 //   wait <ms> text <text>       until the text shows, at most <ms>
 //   sleep <ms>
@@ -16,19 +18,16 @@
 //   expect frame <path> <n>     the element shows frame n, or the script fails
 //   log <text>                  a line in the transcript
 //
-// The web view (a browser unless lumo-app runs with --web-placeholder, which allows only
-// show and hide); addresses are absolute (https:, file:, data: ...):
-//   web show [<x> <y> <width> <height>]   over the whole screen or that rectangle (phone pixels)
-//   web hide                    hidden, it keeps its page
-//   web open <address>          starts loading the address
+// The app's web pages (a browser unless lumo-app runs with --web-placeholder):
 //   web wait-load <ms>          until the latest load has finished; a failed load fails the script
 //   web wait-text <ms> <text>   until the page's text (document.body.innerText) holds the text
-//   web run <script>            runs script in the page; its result goes to the transcript
+//   web tap <text>              a touch on the page's visible text (or button) holding <text>
+//   web tap-css <selector>      a touch on the first visible element the CSS selector finds
+//   web type <text>             key presses into the page's focused field (a password
+//                               field's text never reaches the transcript)
 //   web back                    one step back in the view's history
-//   web refuse <text>           from now on cancels every navigation to an address holding the
-//                               text, as the app cancels its signal addresses
-//   web wait-refused <ms> <text>  until a navigation to an address holding the text was cancelled
-// Every navigation of the web view goes to the transcript (passwords left out).
+// A touch on the page is a real pointer press and release at the element's place; the
+// page is only read to find that place.
 
 #include <string>
 #include <string_view>
@@ -40,17 +39,16 @@ namespace desk {
 
 struct ScriptCommand {
   enum class Op {
-    State, Tap, Press, Move, Release, Type, Key, WaitElement, WaitText, Sleep, Screenshot, WindowShot, Rotate, Resize,
-    WebShow, WebHide, WebOpen, WebWaitLoad, WebWaitText, WebRun, WebBack, WebRefuse, WebWaitRefused,
-    ExpectFrame, Log,
+    Tap, Press, Move, Release, Type, Key, Answer, Pick, WaitElement, WaitText, Sleep, Screenshot, WindowShot, Rotate,
+    Resize, WebWaitLoad, WebWaitText, WebTap, WebTapCss, WebType, WebBack, ExpectFrame, Log,
   };
   int line = 0;
   Op op = Op::Log;
-  std::string word;  // element path, state, key, orientation, file or address
-  std::string text;  // rest-of-line text (type, wait text, log, state html, web script)
-  int a = 0, b = 0, c = 0, d = 0;  // milliseconds, a frame number, a point, a size or a rectangle
-  bool hasPoint = false;  // move to a point; web show with a rectangle
-  std::string source;  // the line as written, for the transcript
+  std::string word;  // element path, key, orientation or file
+  std::string text;  // rest-of-line text (type, wait text, log, button, page text or selector)
+  int a = 0, b = 0;  // milliseconds, a frame number, a point or a size
+  bool hasPoint = false;  // move to a point
+  std::string source;  // the line as written, for the transcript (typed page text left out)
 };
 
 // Longest wait or sleep a script may ask for, so a script always ends.

@@ -2,13 +2,18 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
+#include <QWebEngineView>
 #include <map>
 #include <memory>
+#include <optional>
 
-#include "app/utils/password_redaction.h"
 #include "desktop/shell/screen_search.h"
 
 namespace desk {
@@ -28,15 +33,52 @@ const std::map<std::string, Qt::Key>& keyTable() {
 
 // The page's text as a person reads it.
 constexpr const char* kPageTextScript = "document.body ? document.body.innerText : ''";
-// How long a script run in the page may take to answer.
+// How long a touch on the page waits for its target to show.
 constexpr int kPageScriptMs = 10'000;
 
-ScriptRunner::ScriptRunner(std::vector<ScriptCommand> script, PhoneWindow& window, StartScreenDemo& demo,
-                           WebViewLayer& webView, QtWebViewLayer* browser, QDir outDir, QFile& transcript)
-    : script_(std::move(script)), window_(window), demo_(demo), webView_(webView), browser_(browser),
-      outDir_(std::move(outDir)), transcript_(transcript) {
-  if (browser_) browser_->onNavigation = [this](const QUrl& url) { return allowNavigation(url); };
+// Where a touch on the page goes, found without changing the page: the centre of the first
+// visible button or input whose label holds the text, else of the first visible run of
+// page text holding it; "x,y" in CSS pixels of the view, or "" when nothing visible has it.
+constexpr const char* kFindTextScript = R"((function (needle) {
+  function seen(r) { return r.width > 0 && r.height > 0 && r.bottom > 0 && r.right > 0 &&
+                            r.top < innerHeight && r.left < innerWidth; }
+  function centre(r) { return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); }
+  var controls = document.querySelectorAll('button, input[type=submit], input[type=button], a');
+  for (var i = 0; i < controls.length; ++i) {
+    var label = controls[i].value || controls[i].innerText || '';
+    var r = controls[i].getBoundingClientRect();
+    if (label.indexOf(needle) >= 0 && seen(r)) return centre(r);
+  }
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  while (walker.nextNode()) {
+    var node = walker.currentNode, at = node.data.indexOf(needle);
+    if (at < 0) continue;
+    var range = document.createRange();
+    range.setStart(node, at);
+    range.setEnd(node, at + needle.length);
+    var box = range.getBoundingClientRect();
+    if (seen(box)) return centre(box);
+  }
+  return '';
+})(%1[0]))";
+constexpr const char* kFindCssScript = R"((function (selector) {
+  var found = document.querySelectorAll(selector);
+  for (var i = 0; i < found.length; ++i) {
+    var r = found[i].getBoundingClientRect();
+    if (r.width > 0 && r.height > 0 && r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth)
+      return (r.left + r.width / 2) + ',' + (r.top + r.height / 2);
+  }
+  return '';
+})(%1[0]))";
+
+// A text as a script literal: a JSON array holding it.
+QString scriptLiteral(const std::string& text) {
+  return QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact));
 }
+
+ScriptRunner::ScriptRunner(std::vector<ScriptCommand> script, PhoneWindow& window, QtWebViewLayer* pages, QDir outDir,
+                           QFile& transcript)
+    : script_(std::move(script)), window_(window), browser_(pages), outDir_(std::move(outDir)), transcript_(transcript) {}
 
 void ScriptRunner::start(std::function<void(int)> done) {
   done_ = std::move(done);
@@ -130,12 +172,6 @@ void ScriptRunner::runCurrent() {
     return true;
   };
   switch (c.op) {
-    case Op::State: {
-      StartScreenDemo::State state{};
-      StartScreenDemo::parseState(c.word, state);
-      demo_.show(state, c.text);
-      return pass();
-    }
     case Op::Tap: {
       QPointF at;
       if (!centreOf(c.word, at)) return;
@@ -169,6 +205,12 @@ void ScriptRunner::runCurrent() {
     case Op::Key:
       key(c.word);
       return pass();
+    case Op::Answer:
+      return answerDialog(c.text);
+    case Op::Pick:
+      if (!pickFile || !pickFile(outDir_.filePath(QString::fromStdString(c.word)).toStdString()))
+        return finish(false, "no photo picker open");
+      return pass();
     case Op::WaitElement: {
       const std::string path = c.word;
       return waitUntil([this, path] { auto* e = element(path); return e && e->shown(); }, c.a, path);
@@ -194,21 +236,16 @@ void ScriptRunner::runCurrent() {
     }
     case Op::Rotate:
       window_.rotate(c.word == "landscape" ? rt::display::Orientation::Landscape : rt::display::Orientation::Portrait);
-      if (webFullScreen_) webView_.setViewport({{0, 0}, window_.view().stageSize()});
       return pass(kStepMs * 3);
     case Op::Resize:
       window_.setScreenSize({c.a, c.b});
-      if (webFullScreen_) webView_.setViewport({{0, 0}, window_.view().stageSize()});
       return pass(kStepMs * 3);
-    case Op::WebShow:
-    case Op::WebHide:
-    case Op::WebOpen:
     case Op::WebWaitLoad:
     case Op::WebWaitText:
-    case Op::WebRun:
+    case Op::WebTap:
+    case Op::WebTapCss:
+    case Op::WebType:
     case Op::WebBack:
-    case Op::WebRefuse:
-    case Op::WebWaitRefused:
       return runWeb(c);
     case Op::ExpectFrame: {
       auto* e = element(c.word);
@@ -224,25 +261,9 @@ void ScriptRunner::runCurrent() {
 }
 
 void ScriptRunner::runWeb(const ScriptCommand& c) {
-  if (c.op == Op::WebShow) {
-    webFullScreen_ = !c.hasPoint;
-    webView_.setViewport(c.hasPoint ? QRect(c.a, c.b, c.c, c.d) : QRect({0, 0}, window_.view().stageSize()));
-    webView_.setShown(true);
-    return pass();
-  }
-  if (c.op == Op::WebHide) {
-    webView_.setShown(false);
-    return pass();
-  }
   if (!browser_) return finish(false, "this run has no browser (--web-placeholder)");
   using Load = QtWebViewLayer::LoadState;
   switch (c.op) {
-    case Op::WebOpen: {
-      const QUrl url(QString::fromStdString(c.word), QUrl::StrictMode);
-      if (!url.isValid() || url.isRelative()) return finish(false, "not an absolute address: " + c.word);
-      browser_->load(url);
-      return pass();
-    }
     case Op::WebWaitLoad:
       return waitUntil(
           [this] {
@@ -259,33 +280,98 @@ void ScriptRunner::runWeb(const ScriptCommand& c) {
       const std::string text = c.text;
       return waitUntil([this, text] { return pageShows(text); }, c.a, "page text \"" + text + "\"");
     }
-    case Op::WebRun: {
-      auto answered = std::make_shared<bool>(false);
-      browser_->runScript(QString::fromStdString(c.text), [this, answered](const QVariant& result) {
-        *answered = true;
-        note("  web: script answered " + app::stripPasswords(result.toString().toStdString()));
-      });
-      return waitUntil([answered] { return *answered; }, kPageScriptMs, "the page script's answer");
-    }
+    case Op::WebTap:
+      return touchPage(QString::fromUtf8(kFindTextScript).arg(scriptLiteral(c.text)), "text \"" + c.text + "\"");
+    case Op::WebTapCss:
+      return touchPage(QString::fromUtf8(kFindCssScript).arg(scriptLiteral(c.text)), "selector " + c.text);
+    case Op::WebType:
+      return typeIntoPage(c.text);
     case Op::WebBack:
       browser_->historyBack();
       return pass();
-    case Op::WebRefuse:
-      refusing_.push_back(c.text);
-      return pass(0);
-    case Op::WebWaitRefused: {
-      const std::string text = c.text;
-      return waitUntil(
-          [this, text] {
-            for (const auto& address : refused_)
-              if (address.find(text) != std::string::npos) return true;
-            return false;
-          },
-          c.a, "a cancelled navigation to \"" + text + "\"");
-    }
     default:
       return finish(false, "not a web command: " + c.source);
   }
+}
+
+QWidget* ScriptRunner::pageInput() {
+  // The engine renders into a child widget that takes the view's input: its focus proxy.
+  auto* view = qobject_cast<QWebEngineView*>(browser_->widget());
+  if (!view || !browser_->shown() || !view->isVisible()) return nullptr;
+  return view->focusProxy();
+}
+
+void ScriptRunner::touchPage(const QString& findScript, const std::string& what) {
+  // Asked again until the page shows it (a page still laying out shows nothing yet).
+  auto answer = std::make_shared<std::optional<QString>>();
+  auto asking = std::make_shared<bool>(false);
+  waitUntil(
+      [this, findScript, answer, asking] {
+        if (!*answer) {
+          if (!*asking) {
+            *asking = true;
+            browser_->runScript(findScript, [answer, asking](const QVariant& result) {
+              *asking = false;
+              *answer = result.toString();
+            });
+          }
+          return false;
+        }
+        const QStringList xy = (*answer)->split(',');
+        QWidget* input = pageInput();
+        if (xy.size() != 2 || !input) {
+          answer->reset();
+          return false;
+        }
+        auto* view = qobject_cast<QWebEngineView*>(browser_->widget());
+        const QPointF at(xy[0].toDouble() * view->zoomFactor(), xy[1].toDouble() * view->zoomFactor());
+        note("  touching the page at " + std::to_string(static_cast<int>(at.x())) + ", " +
+             std::to_string(static_cast<int>(at.y())) + " (view pixels)");
+        QMouseEvent press(QEvent::MouseButtonPress, at, input->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &press);
+        QPointer<QWidget> target(input);
+        QTimer::singleShot(kStepMs, [target, at] {
+          if (!target) return;
+          QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                              Qt::NoModifier);
+          QCoreApplication::sendEvent(target, &release);
+        });
+        return true;
+      },
+      kPageScriptMs, "the page's " + what);
+}
+
+void ScriptRunner::typeIntoPage(const std::string& text) {
+  QWidget* input = pageInput();
+  if (!input) return finish(false, "the page is not on the screen");
+  const QString typed = QString::fromStdString(text);
+  for (const QChar ch : typed) {
+    // Printable ASCII has the key code of its upper-case character; others go as text only.
+    const int code = ch.unicode() >= 0x20 && ch.unicode() < 0x7f ? ch.toUpper().unicode() : 0;
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(ch));
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(ch));
+    QCoreApplication::sendEvent(input, &press);
+    QCoreApplication::sendEvent(input, &release);
+  }
+  note("  typed " + std::to_string(typed.size()) + " characters");
+  pass();
+}
+
+void ScriptRunner::answerDialog(const std::string& buttonText) {
+  const QString wanted = QString::fromStdString(buttonText);
+  for (QPushButton* button : window_.view().findChildren<QPushButton*>()) {
+    if (!button->isVisible() || button->text() != wanted) continue;
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QCoreApplication::sendEvent(button, &release);
+    return pass();
+  }
+  finish(false, "no dialog shows a button \"" + buttonText + "\"");
 }
 
 bool ScriptRunner::pageShows(const std::string& text) {
@@ -299,18 +385,6 @@ bool ScriptRunner::pageShows(const std::string& text) {
     });
   }
   return pageText_.find(text) != std::string::npos;
-}
-
-bool ScriptRunner::allowNavigation(const QUrl& url) {
-  const std::string address = url.toString().toStdString();
-  for (const auto& part : refusing_) {
-    if (address.find(part) == std::string::npos) continue;
-    note("  web: cancelled navigation to " + app::stripPasswords(address));
-    refused_.push_back(address);
-    return false;
-  }
-  note("  web: navigating to " + app::stripPasswords(address));
-  return true;
 }
 
 }  // namespace desk

@@ -1,7 +1,9 @@
 #pragma once
 // Runs a script against the running app, one command after another on Qt's loop, and
 // writes a transcript: each command with the time it ran and how it went, and the app's
-// debug output. The first failing command ends the run.
+// debug output. The first failing command ends the run. Every command is a user's input
+// (pointer, keys, the phone's turn) or a wait for what the user would see; the pages are
+// touched with real pointer and key events at the place a read-only page script finds.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,7 +14,6 @@
 
 #include "desktop/shell/phone_window.h"
 #include "desktop/shell/script.h"
-#include "desktop/shell/start_screen_demo.h"
 #include "desktop/shell/web_view_layer.h"
 #include "desktop/web/qt_web_view_layer.h"
 
@@ -24,9 +25,13 @@ class ScriptRunner {
   static constexpr int kStepMs = 40;
   static constexpr int kPollMs = 20;
 
-  // `browser` is the web view when it is a browser (null for the placeholder).
-  ScriptRunner(std::vector<ScriptCommand> script, PhoneWindow& window, StartScreenDemo& demo, WebViewLayer& webView,
-               QtWebViewLayer* browser, QDir outDir, QFile& transcript);
+  // `pages` is the app's web view when it is a browser (null without one).
+  ScriptRunner(std::vector<ScriptCommand> script, PhoneWindow& window, QtWebViewLayer* pages, QDir outDir,
+               QFile& transcript);
+
+  // Chooses a file in the photo picker the app opened; false when none is open. Unset:
+  // no picker is ever open.
+  std::function<bool(const std::string& file)> pickFile;
 
   // Starts on the next loop turn; `done` gets 0 when every command passed, else 1.
   void start(std::function<void(int)> done);
@@ -43,18 +48,16 @@ class ScriptRunner {
   void key(const std::string& name);
   rt::display::Element* element(const std::string& path);
   void runWeb(const ScriptCommand& c);
-  bool allowNavigation(const QUrl& url);
   bool pageShows(const std::string& text);
+  void touchPage(const QString& findScript, const std::string& what);
+  void typeIntoPage(const std::string& text);
+  void answerDialog(const std::string& buttonText);
+  QWidget* pageInput();
 
   std::vector<ScriptCommand> script_;
   std::size_t index_ = 0;
   PhoneWindow& window_;
-  StartScreenDemo& demo_;
-  WebViewLayer& webView_;
   QtWebViewLayer* browser_;
-  bool webFullScreen_ = false;  // shown by `web show` without a rectangle: follows the screen's size
-  std::vector<std::string> refusing_;  // address parts whose navigations are cancelled
-  std::vector<std::string> refused_;   // addresses cancelled so far
   std::string pageText_;               // the page's text as last read
   bool pageTextAsked_ = false;
   int pageTextRound_ = 0;              // one per wait for page text

@@ -79,6 +79,7 @@ class Indicator final : public rt::ui::ActivityIndicator {
     }
     overlay_ = nullptr;
   }
+  bool shown() const override { return overlay_ && !overlay_->isHidden(); }
 
  private:
   QPointer<QWidget> overlay_;

@@ -30,6 +30,8 @@ class ActivityIndicator {
  public:
   virtual ~ActivityIndicator() = default;
   virtual void dismiss() = 0;
+  // Still on the screen: neither dismissed nor closed by the user.
+  virtual bool shown() const = 0;
 };
 
 class DialogExtension {

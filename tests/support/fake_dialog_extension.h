@@ -23,6 +23,7 @@ class FakeDialogExtension final : public rt::ui::DialogExtension {
   struct Indicator {
     bool cancelable = false;
     int dismissals = 0;
+    bool closedByUser = false;  // the user closed it (a cancelable one only)
   };
 
   rt::Status initResult;  // what init() answers
@@ -47,8 +48,15 @@ class FakeDialogExtension final : public rt::ui::DialogExtension {
   // Indicators shown and not dismissed.
   int indicatorsOnScreen() const {
     int n = 0;
-    for (const auto& i : indicators_) n += i->dismissals == 0 ? 1 : 0;
+    for (const auto& i : indicators_) n += i->dismissals == 0 && !i->closedByUser ? 1 : 0;
     return n;
+  }
+  // The user closes indicator `index`, as a tap beside a cancelable one does; false when it
+  // cannot be closed so.
+  bool closeByUser(std::size_t index) {
+    if (index >= indicators_.size() || !indicators_[index]->cancelable) return false;
+    indicators_[index]->closedByUser = true;
+    return true;
   }
 
   // Closes alert `index` with `answer` (a button index or rt::ui::kAlertDismissed), on the
@@ -66,6 +74,7 @@ class FakeDialogExtension final : public rt::ui::DialogExtension {
   struct Handle final : rt::ui::ActivityIndicator {
     explicit Handle(std::shared_ptr<Indicator> indicator) : indicator(std::move(indicator)) {}
     void dismiss() override { ++indicator->dismissals; }
+    bool shown() const override { return indicator->dismissals == 0 && !indicator->closedByUser; }
     std::shared_ptr<Indicator> indicator;
   };
 

@@ -1,32 +1,28 @@
-// The desktop program as a person runs it: headless and in a window under the test's X
-// server, driven by scripts, checked through the screenshots it writes.
+// The desktop program as a person runs it, headless and in a window under the test's X
+// server, driven by scripts that act as a user, against the real stand-in service (or
+// none), checked through the screenshots and the transcript it writes.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
+#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QUrl>
+#include <QThread>
+
+#include <memory>
+
+#include "tests/e2e/service_support/service_process.h"
 
 namespace {
 
 // Colours of design/palette.json as they reach the screen.
-constexpr QRgb kMist = 0xF4F2F7, kBrand = 0xE8507A, kBrandDeep = 0xB83A5E, kAccent = 0x23A99C, kWhite = 0xFFFFFF;
+constexpr QRgb kMist = 0xF4F2F7, kAccent = 0x23A99C, kAccentDeep = 0x18786F, kWhite = 0xFFFFFF;
 
-// A page of the test: a big block of one colour and a line of Japanese text under it.
-QString blockPage(const char* colour, const char* text) {
-  return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><style>body{margin:0;background:#fff}"
-                        "#block{background:%1;height:200px;margin:10px}p{font-size:24px;margin:10px}</style></head>"
-                        "<body><div id=\"block\"></div><p>%2</p></body></html>")
-      .arg(colour, text);
-}
-
-constexpr QRgb kPageBlue = 0x2A6FDB, kPageGreen = 0x3C9A3C;
+QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 struct AppRun {
   int exitCode = -1;
@@ -36,21 +32,39 @@ struct AppRun {
 
 class DesktopShell : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "desktop_shell_e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-  }
+  static void SetUpTestSuite() { service_e2e::qtApp(); }
 
   QTemporaryDir out;
 
-  AppRun run(const QString& platform, const QString& script, QStringList extra = {}) {
+  // Settings that point the app at `web` (by default a loopback port nobody listens on,
+  // so no service of another run is ever reached) with its data in the output folder.
+  QString settings(const QString& web = {}, const QString& trustFile = QString::fromStdString(service_e2e::trustFile()),
+                   const char* name = "settings.json") {
+    const QString host = web.isEmpty() ? QStringLiteral("https://127.0.0.1:%1").arg(freePort()) : web;
+    QFile file(out.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"webHost", host},
+                                         {"gatewayUrl", host + "/pelm/gateway"},
+                                         {"logHost", host},
+                                         {"pushHost", ""},  // no push channel
+                                         {"trustFile", trustFile},
+                                         {"dataDir", out.filePath("app-data")}})
+                   .toJson());
+    return file.fileName();
+  }
+  // A loopback port that was free a moment ago.
+  static int freePort() {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+  }
+
+  std::unique_ptr<QProcess> start(const QString& platform, const QString& script, QStringList extra) {
     QFile file(out.filePath("script.txt"));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(script.toUtf8());
     file.close();
-    QProcess app;
+    auto app = std::make_unique<QProcess>();
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", platform);
     // Headless means no X server at all: the offscreen platform would draw through the one
@@ -60,108 +74,180 @@ class DesktopShell : public ::testing::Test {
     // so nothing can tell its allocations from ours; the headless runs check for leaks.
     if (platform == "xcb") env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     env.insert("LSAN_OPTIONS", "suppressions=" LUMO_LSAN_SUPPRESSIONS);
-    app.setProcessEnvironment(env);
-    QStringList args{"--script", file.fileName(), "--out", out.path()};
-    app.start(LUMO_APP_EXE, args + extra);
+    app->setProcessEnvironment(env);
+    if (!extra.contains("--settings")) extra << "--settings" << settings();
+    app->start(LUMO_APP_EXE, QStringList{"--script", file.fileName(), "--out", out.path()} + extra);
+    return app;
+  }
+  AppRun finish(QProcess& app, int limitMs = 90'000) {
     AppRun r;
-    if (!app.waitForFinished(60'000)) {
+    if (!app.waitForFinished(limitMs)) {
       app.kill();
       app.waitForFinished();
-      ADD_FAILURE() << "lumo-app did not finish within 60 s";
-      return r;
+      ADD_FAILURE() << "lumo-app did not finish in time";
+    } else {
+      r.exitCode = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
     }
-    r.exitCode = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
     r.errors = QString::fromUtf8(app.readAllStandardError());
-    QFile t(out.filePath("transcript.txt"));
-    if (t.open(QIODevice::ReadOnly)) r.transcript = QString::fromUtf8(t.readAll());
+    r.transcript = transcript();
     return r;
+  }
+  AppRun run(const QString& platform, const QString& script, QStringList extra = {}) {
+    auto app = start(platform, script, std::move(extra));
+    return finish(*app);
+  }
+  QString transcript() {
+    QFile t(out.filePath("transcript.txt"));
+    return t.open(QIODevice::ReadOnly) ? QString::fromUtf8(t.readAll()) : QString();
+  }
+  // Until the transcript holds `text` (or the app ended, or 60 s passed).
+  bool transcriptReaches(const QString& text, QProcess& app) {
+    for (int i = 0; i < 600; ++i) {
+      if (transcript().contains(text)) return true;
+      if (app.state() == QProcess::NotRunning) return false;
+      app.waitForFinished(100);
+    }
+    return false;
   }
 
   QImage shot(const char* name) { return QImage(out.filePath(name)); }
-  // Writes a page into the output folder and gives its file: address.
-  QString page(const QString& name, const QString& html) {
-    QFile file(out.filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(html.toUtf8());
-    return QUrl::fromLocalFile(file.fileName()).toString();
+  std::string serviceFolder() {
+    EXPECT_TRUE(QDir().mkpath(out.filePath("service")));
+    return out.filePath("service").toStdString();
   }
-  static QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 };
 
-constexpr const char* kStartScreenTour = R"(
-wait 5000 text 読み込み中
-screenshot start.png
-state update
-press main_mc.menu_mc.update_bt
-screenshot pressed.png
-release
-state retry
-wait 2000 element main_mc.menu_mc.retry_bt
-screenshot retry.png
-tap main_mc.menu_mc.retry_bt
-expect frame main_mc.menu_mc 1
-rotate landscape
-wait 2000 text 読み込み中
-screenshot landscape.png
-)";
-
-void expectStartScreens(const QImage& start, const QImage& pressed, const QImage& retry) {
-  ASSERT_EQ(start.size(), QSize(1080, 1920));
-  EXPECT_EQ(start.pixel(20, 20) & 0xFFFFFF, kMist);
-  EXPECT_EQ(start.pixel(430, 600) & 0xFFFFFF, kBrand);  // the logo's tile, left of its bubble
-  // Pressed, the update button shows its second frame; the pill's left end is clear of its label.
-  EXPECT_EQ(pressed.pixel(300, 1200) & 0xFFFFFF, kBrandDeep);
-  EXPECT_EQ(retry.pixel(300, 1200) & 0xFFFFFF, kAccent);
-  EXPECT_EQ(retry.pixel(120, 700) & 0xFFFFFF, kWhite);  // the card
+// The retry page: its button in the accent colour on the white card.
+void expectRetryPage(const QImage& retry) {
+  ASSERT_EQ(retry.size(), QSize(1080, 1920));
+  EXPECT_EQ(rgb(retry, 20, 20), kMist);
+  EXPECT_EQ(rgb(retry, 480, 720), kAccent);  // the warning sign
+  EXPECT_EQ(rgb(retry, 300, 1200), kAccent);
+  EXPECT_EQ(rgb(retry, 120, 700), kWhite);  // the card
 }
 
-TEST_F(DesktopShell, HeadlessScriptedRunWritesTheStartScreens) {
-  const AppRun r = run("offscreen", kStartScreenTour);
+constexpr const char* kRetryPage = "wait 20000 text 通信に失敗しました\nscreenshot retry.png\n";
+constexpr const char* kTopPage = "web wait-text 60000 ようこそ\nsleep 800\nscreenshot top.png\n";
+
+TEST_F(DesktopShell, WithoutTheServiceTheStartScreenShowsTheRetryPageAndItsButtonsPressLook) {
+  const AppRun r = run("offscreen", QString(kRetryPage) +
+                                        "press main_mc.menu_mc.retry_bt\nscreenshot pressed.png\nmove 40 40\nrelease\n"
+                                        "expect frame main_mc.menu_mc 3\n"
+                                        // Retried, the check fails again and the page comes back.
+                                        "tap main_mc.menu_mc.retry_bt\nwait 20000 text 通信に失敗しました\n"
+                                        "key back\nsleep 200\n");
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
-  EXPECT_TRUE(r.transcript.contains("app: retry_bt released"));
-  EXPECT_TRUE(r.transcript.contains("done: every command passed"));
-  expectStartScreens(shot("start.png"), shot("pressed.png"), shot("retry.png"));
-  const QImage landscape = shot("landscape.png");
-  ASSERT_EQ(landscape.size(), QSize(1920, 1080));
-  EXPECT_EQ(rgb(landscape, 960, 20), kMist);    // the canvas, fitted to the height and centred
-  EXPECT_EQ(rgb(landscape, 100, 540), kWhite);  // the stage beside it
+  expectRetryPage(shot("retry.png"));
+  EXPECT_EQ(rgb(shot("pressed.png"), 300, 1200), kAccentDeep);
+  EXPECT_FALSE(r.transcript.contains("back key not consumed")) << "the app never leaves by itself";
 }
 
-TEST_F(DesktopShell, WindowUnderTheXServerShowsTheStartScreen) {
+TEST_F(DesktopShell, StartsByItselfAndRetryReachesTheTopPageOnceTheServiceRuns) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  const int port = freePort();
+  service.setHttpsPort(port);
+  const QString web = QStringLiteral("https://127.0.0.1:%1").arg(port);
+  auto app = start("offscreen", QString(kRetryPage) + "sleep 8000\ntap main_mc.menu_mc.retry_bt\n" + kTopPage,
+                   {"--settings", settings(web)});
+  ASSERT_TRUE(transcriptReaches("screenshot retry.png", *app)) << transcript().toStdString();
+  ASSERT_TRUE(service.start()) << service.output();
+  const AppRun r = finish(*app);
+  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  expectRetryPage(shot("retry.png"));
+  EXPECT_TRUE(r.transcript.contains("onWebComlete: " + web + "/?webview=android")) << r.transcript.toStdString();
+  EXPECT_NE(rgb(shot("top.png"), 20, 20), kMist) << "the page covers the start screen";
+}
+
+TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormSendsAPhotoPicksARoomAndTheNextStartLogsHerInAgain) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  // The scripted performer on air, so that the member page offers her room.
+  QProcess performer;
+  performer.setProcessChannelMode(QProcess::MergedChannels);
+  performer.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
+  ASSERT_TRUE(performer.waitForStarted(10'000));
+  const QString web = QString::fromStdString(service.web());
+  const QString login = QString(kTopPage) +
+                        "web tap 会員ログイン\nweb wait-text 20000 パスワード\n"
+                        "web tap-css input[name=id]\nweb type taro\n"
+                        "web tap-css input[name=pass]\nweb type taro-demo-2001\n"
+                        "web tap-css button[type=submit]\nweb wait-text 20000 保有ポイント\nsleep 500\n"
+                        "screenshot member.png\n"
+                        // The page asks the app for a photo; the member picks the screenshot.
+                        "web tap 写真を送る\nweb wait-text 20000 写真を選ぶ\nweb tap 写真を選ぶ\nsleep 500\n"
+                        "pick member.png\nweb wait-text 20000 この写真を送る\n"
+                        "tap main_mc.ctr_mc.prev_bt\nweb wait-text 20000 保有ポイント\n"
+                        // The room's button is a chat-login signal: the app takes it, the page stays.
+                        "web wait-text 60000 チャットに入る\nweb tap チャットに入る\nsleep 1000\n"
+                        "web wait-text 5000 チャットに入る\n";
+  const QString config = settings(web);
+  const AppRun first = run("offscreen", login, {"--settings", config});
+  ASSERT_EQ(first.exitCode, 0) << first.transcript.toStdString() << first.errors.toStdString();
+  EXPECT_TRUE(first.transcript.contains("changing: " + web + "/account/rooms.html")) << first.transcript.toStdString();
+  EXPECT_FALSE(first.transcript.contains("taro-demo-2001")) << "no password in the transcript";
+  EXPECT_NE(rgb(shot("member.png"), 20, 20), kMist);
+  EXPECT_TRUE(first.transcript.contains("upload image: member.png 360x640")) << first.transcript.toStdString();
+  EXPECT_TRUE(first.transcript.contains("room entry: performer 101 peeping false")) << first.transcript.toStdString();
+  EXPECT_FALSE(first.transcript.contains("changed: " + web + "/notify/chat_login_member"));
+
+  // The login was saved: the next start's first page is the automatic member login.
+  const AppRun next = run("offscreen", "web wait-text 60000 保有ポイント\n", {"--settings", config});
+  ASSERT_EQ(next.exitCode, 0) << next.transcript.toStdString() << next.errors.toStdString();
+  EXPECT_TRUE(next.transcript.contains("changing: " + web + "/account/auto_login.html?webview=android"))
+      << next.transcript.toStdString();
+  EXPECT_FALSE(next.transcript.contains("taro-demo-2001"));
+  performer.terminate();
+  EXPECT_TRUE(performer.waitForFinished(10'000));
+}
+
+TEST_F(DesktopShell, ALaterStartHandsItsLaunchStringToTheRunningApp) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  const QString config = settings(QString::fromStdString(service.web()));
+  auto running = start("offscreen", QString(kTopPage) + "sleep 6000\n", {"--settings", config});
+  ASSERT_TRUE(transcriptReaches("screenshot top.png", *running)) << transcript().toStdString();
+  // A browser link starts the program again with the same data folder: it hands over and ends.
+  QProcess later;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.remove("DISPLAY");
+  env.insert("LSAN_OPTIONS", "suppressions=" LUMO_LSAN_SUPPRESSIONS);
+  later.setProcessEnvironment(env);
+  later.start(LUMO_APP_EXE, {"--settings", config, "orvencast://chat?mode=m&id=taro&pass=taro-demo-2001&code=12&p=true"});
+  ASSERT_TRUE(later.waitForFinished(30'000));
+  EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+  const AppRun r = finish(*running);
+  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  EXPECT_TRUE(r.transcript.contains("Received Deep Link:\tLOGIN")) << r.transcript.toStdString();
+  EXPECT_TRUE(r.transcript.contains("room entry: performer 12 peeping true")) << r.transcript.toStdString();
+  EXPECT_FALSE(r.transcript.contains("taro-demo-2001"));
+}
+
+TEST_F(DesktopShell, TheServicesTlsIsTrustedOnlyThroughTheSettingsCa) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  const QString web = QString::fromStdString(service.web());
+  const AppRun trusted = run("offscreen", kTopPage, {"--settings", settings(web)});
+  EXPECT_EQ(trusted.exitCode, 0) << trusted.transcript.toStdString() << trusted.errors.toStdString();
+  // Without the test CA the update check itself is refused: the retry page.
+  const AppRun refused = run("offscreen", kRetryPage, {"--settings", settings(web, "", "untrusted.json")});
+  EXPECT_EQ(refused.exitCode, 0) << refused.transcript.toStdString();
+  EXPECT_FALSE(refused.transcript.contains("onWebComlete"));
+}
+
+TEST_F(DesktopShell, WindowUnderTheXServerShowsThePagesOverTheStartScreen) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server (./dev test starts one)";
-  const QString first = page("first.html", blockPage("#2A6FDB", "ようこそ"));
-  const AppRun r = run("xcb", QString(kStartScreenTour) + "rotate portrait\nstate update\nwindowshot window.png\n" +
-                                  "state loading\nweb show 0 1000 1080 920\nweb open " + first + "\nweb wait-load 20000\n" +
-                                  "web wait-text 20000 ようこそ\nwindowshot web.png\n",
-                       {"--zoom", "0.5"});
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  const AppRun r = run("xcb", QString(kTopPage) + "windowshot window.png\n",
+                       {"--zoom", "0.5", "--settings", settings(QString::fromStdString(service.web()))});
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
-  expectStartScreens(shot("start.png"), shot("pressed.png"), shot("retry.png"));
-  EXPECT_EQ(shot("landscape.png").size(), QSize(1920, 1080));
-  // What the window itself paints: the same screen at half size.
+  // What the window itself paints: the same screen at half size, the browser's own widget
+  // over it.
   const QImage window = shot("window.png");
   ASSERT_EQ(window.size(), QSize(540, 960));
-  EXPECT_EQ(rgb(window, 10, 10), kMist);
-  EXPECT_EQ(rgb(window, 150, 600), kBrand);
-  // The browser's own widget lies over its rectangle at the window's zoom, its page laid out
-  // as on the phone.
-  const QImage web = shot("web.png");
-  EXPECT_EQ(rgb(web, 215, 300), kBrand);  // the logo above it
-  EXPECT_EQ(rgb(web, 270, 650), kPageBlue);
-  EXPECT_EQ(rgb(web, 8, 510), kWhite);  // the page's margin, 10 CSS pixels at 1.5 window pixels
-  EXPECT_EQ(rgb(web, 20, 520), kPageBlue);
-}
-
-TEST_F(DesktopShell, LogoutStateShowsTheHtmlMessage) {
-  const AppRun r = run("offscreen", "state title ポイント切れによりログアウトしました。<br><br>ご利用ありがとうございました。\n"
-                                 "wait 2000 text ログアウトしました。\nscreenshot title.png\n"
-                                 "tap main_mc.menu_mc.title_mc.exit_bt\nwait 2000 text 読み込み中\n");
-  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString();
-  const QImage title = shot("title.png");
-  EXPECT_EQ(rgb(title, 300, 1250), kBrand);  // exit_bt
-  int ink = 0;  // the two lines of the message, drawn dark on the card
-  for (int y = 790; y < 1050; ++y)
-    for (int x = 130; x < 950; ++x) ink += qGray(title.pixel(x, y)) < 100;
-  EXPECT_GT(ink, 2000);
+  EXPECT_EQ(rgb(window, 10, 10), rgb(shot("top.png"), 20, 20));
+  EXPECT_NE(rgb(window, 10, 10), kMist);
 }
 
 TEST_F(DesktopShell, FailingWaitEndsTheRunAndNamesItsLine) {
@@ -188,105 +274,15 @@ TEST_F(DesktopShell, MisspeltElementInTheDesignIsNamedAtStart) {
   EXPECT_TRUE(r.errors.contains("main_mc.menu_mc.retry_bt is missing (did you mean retyr_bt?)")) << r.errors.toStdString();
 }
 
-TEST_F(DesktopShell, WebViewShowsItsPageInTheScreenshotAndKeepsItWhenANavigationIsCancelled) {
-  const QString first = page("first.html", blockPage("#2A6FDB", "ようこそ、ページの世界へ"));
-  const QString next = page("next.html", blockPage("#3C9A3C", "次のページです"));
-  page("signal.html", blockPage("#D03030", "合図のページ"));
-  // The web view covers the lower half of the screen; the logo stays in sight above it.
-  const AppRun r = run("offscreen", "wait 5000 text 読み込み中\n"
-                                    "web show 0 1000 1080 920\n"
-                                    "web open " + first + "\n"
-                                    "web wait-load 20000\n"
-                                    "web wait-text 20000 ようこそ\n"
-                                    "screenshot first.png\n"
-                                    "web refuse ?signal\n"
-                                    "web run location.href = 'signal.html?signal=1'\n"
-                                    "web wait-refused 5000 signal.html?signal=1\n"
-                                    "screenshot kept.png\n"
-                                    "web open " + next + "\n"
-                                    "web wait-load 20000\n"
-                                    "web wait-text 20000 次のページ\n"
-                                    "screenshot next.png\n"
-                                    // Had the cancelled page opened, one step back would show it.
-                                    "web back\n"
-                                    "web wait-text 20000 ようこそ\n"
-                                    "screenshot back.png\n");
-  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
-  const QString signal = QString(first).replace("first.html", "signal.html?signal=1");
-  EXPECT_TRUE(r.transcript.contains("web: cancelled navigation to " + signal)) << r.transcript.toStdString();
-  EXPECT_FALSE(r.transcript.contains("web: navigating to " + signal));
-
-  const QImage shown = shot("first.png");
-  ASSERT_EQ(shown.size(), QSize(1080, 1920));
-  EXPECT_EQ(rgb(shown, 20, 20), kMist);      // the app's own screen above the web view
-  EXPECT_EQ(rgb(shown, 430, 600), kBrand);   // its logo
-  EXPECT_EQ(rgb(shown, 540, 1300), kPageBlue);  // the page's block, at three phone pixels per CSS pixel
-  EXPECT_EQ(rgb(shown, 10, 1900), kWhite);   // the page's own background at the bottom
-  int ink = 0;  // the Japanese line under the block
-  for (int y = 1660; y < 1760; ++y)
-    for (int x = 30; x < 1050; ++x) ink += qGray(shown.pixel(x, y)) < 100;
-  EXPECT_GT(ink, 3000);
-
-  for (const char* name : {"kept.png", "back.png"}) {
-    const QImage same = shot(name);
-    EXPECT_EQ(rgb(same, 540, 1300), kPageBlue) << name;
-  }
-  const QImage moved = shot("next.png");
-  EXPECT_EQ(rgb(moved, 540, 1300), kPageGreen);
-  EXPECT_EQ(rgb(moved, 430, 600), kBrand);
-}
-
-// The stand-in service's HTTPS site, signed by the local test CA, in the browser view: it
-// opens when the settings trust that CA and is refused when they name no extra trust.
-TEST_F(DesktopShell, WebViewTrustsTheSettingsCaAndNoOtherIssuer) {
-  const QString certs = qEnvironmentVariable("LUMO_CERTS", qEnvironmentVariable("LUMO_SOURCE_DIR") + "/.local/certs");
-  ASSERT_TRUE(QFile::exists(certs + "/ca.pem")) << "no local test CA; run ./dev setup";
-  QProcess service;
-  const QString ports = out.filePath("ports.json");
-  service.start(LUMO_SERVICE_EXE, {"--data-dir", out.filePath("service"), "--https-port", "0", "--rtmps-port", "0",
-                                   "--port-file", ports});
-  ASSERT_TRUE(service.waitForStarted(10'000));
-  for (int i = 0; i < 300 && !QFile::exists(ports) && service.state() == QProcess::Running; ++i) QThread::msleep(50);
-  QFile portFile(ports);
-  ASSERT_TRUE(portFile.open(QIODevice::ReadOnly)) << service.readAllStandardError().toStdString();
-  const QString web = QJsonDocument::fromJson(portFile.readAll()).object().value("web").toString();
-  ASSERT_TRUE(web.startsWith("https://127.0.0.1:")) << web.toStdString();
-
-  auto settings = [&](const char* name, const QString& trustFile) {
-    QFile file(out.filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(QJsonObject{{"trustFile", trustFile}}).toJson());
-    return file.fileName();
-  };
-  const QString script = "web show\nweb open " + web + "/?webview=android\nweb wait-load 20000\n"
-                         "web wait-text 20000 ようこそ\nscreenshot top.png\n";
-  const AppRun trusted = run("offscreen", script, {"--settings", settings("trusted.json", certs + "/ca.pem")});
-  const AppRun refused = run("offscreen", script, {"--settings", settings("untrusted.json", "")});
-  service.terminate();
-  ASSERT_TRUE(service.waitForFinished(10'000));
-
-  EXPECT_EQ(trusted.exitCode, 0) << trusted.transcript.toStdString() << trusted.errors.toStdString();
-  EXPECT_EQ(refused.exitCode, 1) << refused.transcript.toStdString();
-  EXPECT_TRUE(refused.transcript.contains("ERR_CERT_AUTHORITY_INVALID")) << refused.transcript.toStdString();
-}
-
-TEST_F(DesktopShell, PageThatCannotLoadFailsTheWait) {
-  const AppRun r = run("offscreen", "web open " + QUrl::fromLocalFile(out.filePath("missing.html")).toString() +
-                                        "\nweb wait-load 20000\nscreenshot never.png\n");
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.transcript.contains("FAILED line 2: the page did not load: ")) << r.transcript.toStdString();
-  EXPECT_FALSE(QFile::exists(out.filePath("never.png")));
-}
-
 TEST_F(DesktopShell, PlaceholderRunHasNoBrowser) {
-  const AppRun r = run("offscreen", "web show\nscreenshot place.png\nweb open about:blank\n", {"--web-placeholder"});
+  const AppRun r = run("offscreen", QString(kRetryPage) + "web wait-load 1000\n", {"--web-placeholder"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.transcript.contains("FAILED line 3: this run has no browser (--web-placeholder)")) << r.transcript.toStdString();
-  EXPECT_EQ(rgb(shot("place.png"), 540, 300), 0xE6E9EE);  // the placeholder's panel
+  expectRetryPage(shot("retry.png"));
 }
 
 TEST_F(DesktopShell, BadScriptIsRefusedBeforeTheAppStarts) {
-  const AppRun r = run("offscreen", "state update\ntapp main_mc.menu_mc.update_bt\n");
+  const AppRun r = run("offscreen", "log starting\ntapp main_mc.menu_mc.update_bt\n");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_TRUE(r.errors.contains("line 2: unknown command \"tapp\"")) << r.errors.toStdString();
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launch_parameters.h"
+#include "app/startup/launch_parameters.h"
 #include "app/platform/sdk_push_notification.h"
 #include "desktop/push/local_push_sdk.h"
 #include "desktop/push/notification_presenter.h"

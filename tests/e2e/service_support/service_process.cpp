@@ -35,7 +35,7 @@ bool ServiceProcess::start() {
   const std::string portFile = portFile_ = dataDir_ + "/ports.json";
   {
     std::ofstream settings(settingsPath);
-    nlohmann::json doc = {{"httpsPort", 0}, {"rtmpsPort", 0}, {"pushPort", 0}, {"lowPasswordCost", true},
+    nlohmann::json doc = {{"httpsPort", wantedHttpsPort_}, {"rtmpsPort", 0}, {"pushPort", 0}, {"lowPasswordCost", true},
                           {"chargeIntervalSeconds", 1}, {"dataDir", dataDir_ + "/state"}};
     if (!storePublicKey_.empty()) doc["storePublicKey"] = storePublicKey_;
     if (idleUploadIntervalSeconds_ > 0) doc["idleUploadIntervalSeconds"] = idleUploadIntervalSeconds_;

@@ -84,6 +84,19 @@ TEST_F(NativeUtilTest, TwoShowsRecordOneIndicatorAndOneFinishHidesIt) {
   EXPECT_EQ(extension_.indicatorsOnScreen(), 1);
 }
 
+TEST_F(NativeUtilTest, AnIndicatorTheUserClosedIsForgottenSoTheNextOneShows) {
+  NativeUtil::showLoadingDialog();
+  ASSERT_TRUE(extension_.closeByUser(0));
+  NativeUtil::showLoadingDialog();
+  ASSERT_EQ(extension_.indicators().size(), 2u);
+  EXPECT_EQ(extension_.indicatorsOnScreen(), 1);
+  NativeUtil::showLoadingDialog();  // the new one is on the screen: no third
+  EXPECT_EQ(extension_.indicators().size(), 2u);
+  NativeUtil::finishLoadingDialog();
+  EXPECT_EQ(extension_.indicators()[1]->dismissals, 1);
+  EXPECT_EQ(extension_.indicatorsOnScreen(), 0);
+}
+
 TEST_F(NativeUtilTest, ToastGoesToTheExtension) {
   NativeUtil::toast("保存しました");
   EXPECT_EQ(extension_.toasts(), std::vector<std::string>{"保存しました"});

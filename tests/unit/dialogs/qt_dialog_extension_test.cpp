@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -96,6 +97,18 @@ TEST_F(QtDialogs, BusyIndicatorStaysUntilDismissed) {
   ASSERT_TRUE(spinUntil([&] { return screen_.findChild<QWidget*>("busy") == nullptr; }));
   EXPECT_EQ(overlaysOnWhite().pixelColor(2, 2), QColor(Qt::white));
   indicator->dismiss();  // a second dismissal does nothing
+  EXPECT_FALSE(indicator->shown());
+}
+
+TEST_F(QtDialogs, ACancelableIndicatorTheUserClosedNoLongerCountsAsShown) {
+  desk::QtDialogExtension extension(loop_, screen_);
+  auto indicator = extension.showActivityIndicator(true);
+  QWidget* busy = screen_.findChild<QWidget*>("busy");
+  ASSERT_NE(busy, nullptr);
+  EXPECT_TRUE(indicator->shown());
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(busy->parentWidget()->parentWidget(), &back);  // the overlay holding the card
+  EXPECT_FALSE(indicator->shown());
 }
 
 }  // namespace

@@ -12,59 +12,14 @@
 #include "app/utils/media/media_services.h"
 #include "app/utils/media/microphone_service.h"
 #include "runtime/core/virtual_loop.h"
+#include "tests/support/fake_media_devices.h"
 
 namespace {
 
 using rt::media::Device;
 
-class FakeCamera final : public rt::media::Camera {
- public:
-  FakeCamera() : Camera("fake", rt::media::CameraPosition::Front) {}
-  void startCapture(TagHandler) override {}
-  void stopCapture() override {}
-  std::shared_ptr<rt::display::FrameSource> preview() override { return nullptr; }
-};
-
-class FakeMicrophone final : public rt::media::Microphone {
- public:
-  FakeMicrophone() : Microphone("fake") {}
-  void startCapture(TagHandler) override {}
-  void stopCapture() override {}
-  double activityLevel() const override { return -1; }
-};
-
-class FakeDevices final : public rt::media::MediaDevices {
- public:
-  bool hasCamera = true, hasMicrophone = true;
-  FakeCamera camera;
-  FakeMicrophone microphone;
-  std::vector<rt::media::Camera*> cameras() override {
-    return hasCamera ? std::vector<rt::media::Camera*>{&camera} : std::vector<rt::media::Camera*>{};
-  }
-  rt::media::Camera* defaultCamera() override { return hasCamera ? &camera : nullptr; }
-  rt::media::Microphone* defaultMicrophone() override { return hasMicrophone ? &microphone : nullptr; }
-  std::unique_ptr<rt::media::StreamPlayer> createStreamPlayer() override { return nullptr; }
-};
-
-// Answers requests on the loop as the test decides, and remembers a granted answer.
-class FakePermissions final : public rt::media::DevicePermissions {
- public:
-  explicit FakePermissions(rt::EventLoop& loop) : loop_(loop) {}
-  bool answer = true;
-  int requests = 0;
-  std::set<Device> granted_;
-  bool granted(Device d) const override { return granted_.count(d) > 0; }
-  void request(Device d, std::function<void(bool)> reply) override {
-    ++requests;
-    loop_.post([this, d, reply = std::move(reply)] {
-      if (answer) granted_.insert(d);
-      reply(answer);
-    });
-  }
-
- private:
-  rt::EventLoop& loop_;
-};
+using testing_support::FakeDevices;
+using testing_support::FakePermissions;
 
 class MediaServicesTest : public ::testing::Test {
  protected:

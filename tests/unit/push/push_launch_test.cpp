@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launch_parameters.h"
+#include "app/startup/launch_parameters.h"
 #include "desktop/push/notification_presenter.h"
 
 namespace {

@@ -85,7 +85,7 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
     "logHost": "https://logs.example", "logCustomerToken": "12345678-9abc-def0-1234-56789abcdef0",
     "pushAppId": "push-1", "pushHost": "wss://push.example:443", "attributionToken": "attr-1",
     "attributionEventMemberRegistration": "reg777", "attributionEventCompletePayment": "pay777", "storePublicKey": "MIIB", "dataDir": "/var/lumo",
-    "storeSigningKeyFile": "/keys/store.key",
+    "storeSigningKeyFile": "/keys/store.key", "marketUrl": "https://store.example/app?id=lumo",
     "futureKey": {"nested": [1, 2]}
   })",
                                               fixedBase());
@@ -103,6 +103,7 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
   EXPECT_EQ(s->attributionToken, "attr-1");
   EXPECT_EQ(s->attributionEventMemberRegistration, "reg777");
   EXPECT_EQ(s->attributionEventCompletePayment, "pay777");
+  EXPECT_EQ(s->marketUrl, "https://store.example/app?id=lumo");
   EXPECT_EQ(s->storePublicKey, "MIIB");
   EXPECT_EQ(s->storeSigningKeyFile, "/keys/store.key");
   EXPECT_EQ(s->dataDir, "/var/lumo");

@@ -13,7 +13,7 @@ TEST(Script, CommandsWithTheirArguments) {
   auto script = desk::parseScript(
       "# tour\n"
       "\n"
-      "state title ログアウトしました。<br>\r\n"
+      "answer キャンセル\r\n"
       "  tap main_mc.menu_mc.update_bt  \n"
       "move 10 20\n"
       "move main_mc.menu_mc\n"
@@ -26,9 +26,8 @@ TEST(Script, CommandsWithTheirArguments) {
   ASSERT_TRUE(script) << script.error().describe();
   const auto& c = *script;
   ASSERT_EQ(c.size(), 10u);
-  EXPECT_EQ(c[0].op, Op::State);
-  EXPECT_EQ(c[0].word, "title");
-  EXPECT_EQ(c[0].text, "ログアウトしました。<br>");
+  EXPECT_EQ(c[0].op, Op::Answer);
+  EXPECT_EQ(c[0].text, "キャンセル");
   EXPECT_EQ(c[0].line, 3);
   EXPECT_EQ(c[1].op, Op::Tap);
   EXPECT_EQ(c[1].word, "main_mc.menu_mc.update_bt");
@@ -48,42 +47,33 @@ TEST(Script, CommandsWithTheirArguments) {
   EXPECT_EQ(c[9].line, 12);
 }
 
-TEST(Script, WebCommands) {
+TEST(Script, WebCommandsAndThePicker) {
   auto script = desk::parseScript(
-      "web show\n"
-      "web show 0 200 1080 1400\n"
-      "web open file:///tmp/page.html\n"
       "web wait-load 20000\n"
       "web wait-text 5000 ようこそ ページ\n"
-      "web run location.href = 'next.html?signal=1'\n"
-      "web refuse ?signal\n"
-      "web wait-refused 3000 signal=1\n"
+      "web tap ログイン する\n"
+      "web tap-css input[name=id]\n"
+      "web type taro-demo-2001\n"
       "web back\n"
-      "web hide\n");
+      "pick photos/cat.jpg\n");
   ASSERT_TRUE(script) << script.error().describe();
   const auto& c = *script;
-  ASSERT_EQ(c.size(), 10u);
-  EXPECT_EQ(c[0].op, Op::WebShow);
-  EXPECT_FALSE(c[0].hasPoint);
-  EXPECT_TRUE(c[1].hasPoint);
-  EXPECT_EQ(c[1].b, 200);
-  EXPECT_EQ(c[1].c, 1080);
-  EXPECT_EQ(c[1].d, 1400);
-  EXPECT_EQ(c[2].op, Op::WebOpen);
-  EXPECT_EQ(c[2].word, "file:///tmp/page.html");
-  EXPECT_EQ(c[3].op, Op::WebWaitLoad);
-  EXPECT_EQ(c[3].a, 20000);
-  EXPECT_EQ(c[4].op, Op::WebWaitText);
-  EXPECT_EQ(c[4].a, 5000);
-  EXPECT_EQ(c[4].text, "ようこそ ページ");
-  EXPECT_EQ(c[5].op, Op::WebRun);
-  EXPECT_EQ(c[5].text, "location.href = 'next.html?signal=1'");
-  EXPECT_EQ(c[6].op, Op::WebRefuse);
-  EXPECT_EQ(c[6].text, "?signal");
-  EXPECT_EQ(c[7].op, Op::WebWaitRefused);
-  EXPECT_EQ(c[7].text, "signal=1");
-  EXPECT_EQ(c[8].op, Op::WebBack);
-  EXPECT_EQ(c[9].op, Op::WebHide);
+  ASSERT_EQ(c.size(), 7u);
+  EXPECT_EQ(c[0].op, Op::WebWaitLoad);
+  EXPECT_EQ(c[0].a, 20000);
+  EXPECT_EQ(c[1].op, Op::WebWaitText);
+  EXPECT_EQ(c[1].a, 5000);
+  EXPECT_EQ(c[1].text, "ようこそ ページ");
+  EXPECT_EQ(c[2].op, Op::WebTap);
+  EXPECT_EQ(c[2].text, "ログイン する");
+  EXPECT_EQ(c[3].op, Op::WebTapCss);
+  EXPECT_EQ(c[3].text, "input[name=id]");
+  EXPECT_EQ(c[4].op, Op::WebType);
+  EXPECT_EQ(c[4].text, "taro-demo-2001");
+  EXPECT_EQ(c[4].source.find("taro-demo-2001"), std::string::npos) << "typed page text stays out of the transcript";
+  EXPECT_EQ(c[5].op, Op::WebBack);
+  EXPECT_EQ(c[6].op, Op::Pick);
+  EXPECT_EQ(c[6].word, "photos/cat.jpg");
 }
 
 struct BadLine {
@@ -108,20 +98,23 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"wait text hello", "line 1: wait needs a time limit in milliseconds up to 600000"},
                       BadLine{"wait 99999999 text x", "line 1: wait needs a time limit in milliseconds up to 600000"},
                       BadLine{"wait 100 pixel x", "line 1: wait <ms> element <path> or wait <ms> text <text>"},
-                      BadLine{"state update now", "line 1: only the title state takes a text"},
-                      BadLine{"state paused", "line 1: state is loading, update, retry or title"},
+                      BadLine{"state update", "line 1: unknown command \"state\""},
+                      BadLine{"answer", "line 1: answer needs a button's text"},
+                      BadLine{"pick", "line 1: pick needs a file"},
+                      BadLine{"pick a b", "line 1: unexpected \"b\" after pick"},
                       BadLine{"key escape", "line 1: unknown key \"escape\""},
                       BadLine{"move 10", "line 1: move x y needs two whole numbers"},
                       BadLine{"resize 0 100", "line 1: resize needs a width and a height in pixels"},
                       BadLine{"expect frame a x", "line 1: expect frame needs a frame number"},
                       BadLine{"rotate sideways", "line 1: rotate portrait or rotate landscape"},
-                      BadLine{"web forward", "line 1: web show|hide|open|wait-load|wait-text|run|back|refuse|wait-refused, "
-                                             "not \"forward\""},
-                      BadLine{"web show 0 0 100", "line 1: web show takes no rectangle or x y width height in whole pixels"},
-                      BadLine{"web open", "line 1: web open needs an address"},
-                      BadLine{"web open a b", "line 1: unexpected \"b\" after web open"},
+                      BadLine{"web forward", "line 1: web wait-load|wait-text|tap|tap-css|type|back, not \"forward\""},
+                      BadLine{"web open https://x.test/", "line 1: web wait-load|wait-text|tap|tap-css|type|back, "
+                                                          "not \"open\""},
+                      BadLine{"web tap", "line 1: web tap needs the text to touch"},
+                      BadLine{"web tap-css", "line 1: web tap-css needs a CSS selector"},
+                      BadLine{"web type", "line 1: web type needs a text"},
                       BadLine{"web wait-load soon", "line 1: web wait-load needs a time limit in milliseconds up to 600000"},
                       BadLine{"web wait-text 100", "line 1: web wait-text needs a text"},
-                      BadLine{"web refuse", "line 1: web refuse needs a text"}));
+                      BadLine{"web back now", "line 1: unexpected \"now\" after web back"}));
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "app/utils/json_config.h"
 
-#include "app/url_json.h"
+#include "app/startup/url_json.h"
 #include "tests/unit/startup/startup_fixture.h"
 
 namespace {
@@ -89,17 +89,26 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class JsonConfigFailure : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(JsonConfigFailure, GoesToTheGlobalErrorHandlerAndNeverRunsTheCallback) {
+TEST_P(JsonConfigFailure, GoesToTheGlobalErrorHandlerAndTheFailureCallbackNeverTheCallback) {
   const auto& c = GetParam();
   JsonConfig record(kAddress, "main");
   bool ran = false;
+  std::vector<std::string> failures;
   record.refer([&](const JsonConfig&) { ran = true; });
+  record.onFailure([&](const rt::Error& e) { failures.push_back(e.describe()); });
   if (c.status == 0)
     failLast();
   else
     answerLast(c.status, c.body);
   EXPECT_FALSE(ran);
   EXPECT_FALSE(record.loaded());
+  EXPECT_TRUE(record.failed());
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find(c.error), std::string::npos) << failures[0];
+  // Registered after the failure, it runs at once.
+  int late = 0;
+  record.onFailure([&](const rt::Error&) { ++late; });
+  EXPECT_EQ(late, 1);
   const auto errors = globalErrors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
@@ -115,13 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"SectionNotAnObject", 200, R"({"main":"x"})", "config key: main is not exists."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(JsonConfigTest, AMissingSectionOfACachedDocumentFailsAtOnce) {
+TEST_F(JsonConfigTest, AMissingSectionOfACachedDocumentFailsAtOnceAndDropsTheDocument) {
   JsonConfig first(kAddress, "main");
   answerLast(200, kDocument);
   JsonConfig missing(kAddress, "tavi");
   EXPECT_FALSE(missing.loaded());
+  EXPECT_TRUE(missing.failed());
   ASSERT_EQ(globalErrors().size(), 1u);
   EXPECT_NE(globalErrors()[0].find("config key: tavi is not exists."), std::string::npos);
+  // A record made again fetches the document afresh, so a retry can see a fixed one.
+  JsonConfig again(kAddress, "main");
+  EXPECT_FALSE(again.loaded());
+  EXPECT_EQ(sent().size(), 2u);
 }
 
 }  // namespace

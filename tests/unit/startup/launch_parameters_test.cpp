@@ -1,4 +1,4 @@
-#include "app/launch_parameters.h"
+#include "app/startup/launch_parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +125,35 @@ TEST_F(LaunchParametersTest, ATextThatDoesNotPercentDecodeIsNoLaunch) {
   ASSERT_EQ(debug_.size(), 2u);
   EXPECT_EQ(debug_[0], "invoke parameter error: percent sign without two hexadecimal digits at offset 47");
 }
+
+struct RefusedCase {
+  const char* name;
+  std::string text;
+  const char* line;  // the start of the one debug line
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+class RefusedLaunch : public LaunchParametersTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedLaunch, IsIgnoredWithOneDebugLine) {
+  EXPECT_FALSE(processInvokeParameter({GetParam().text}));
+  ASSERT_EQ(debug_.size(), 1u);
+  EXPECT_EQ(debug_[0].rfind(GetParam().line, 0), 0u) << debug_[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedLaunch,
+    ::testing::Values(
+        RefusedCase{"RawBytesThatAreNoUtf8", "orvencast://c?mode=m&id=u\xC3\x28&pass=pw&code=4",
+                    "invoke parameter error: "},
+        RefusedCase{"TruncatedEscape", "orvencast://c?mode=m&id=u1&pass=pw&code=4%2", "invoke parameter error: "},
+        RefusedCase{"CodeNotANumber", "orvencast://c?mode=m&id=u1&pass=pw&code=twelve",
+                    "invoke parameter error: code is not a decimal integer"},
+        RefusedCase{"CodeBeyondTheRange", "orvencast://c?mode=m&id=u1&pass=pw&code=99999999999999999999",
+                    "invoke parameter error: code is not a decimal integer"},
+        RefusedCase{"PushPayloadNotAnObject", "notification:[1,2]",
+                    "invoke parameter error: the notification is not a JSON object"},
+        RefusedCase{"PushPayloadCutShort", "notification:{\"code\":", "invoke parameter error: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LaunchParametersTest, NoPasswordReachesTheDebugOutput) {
   const std::string secret = "s3cretPW";

@@ -12,7 +12,7 @@
 
 #include "app/resource/pelm_resources.h"
 #include "app/resource/store_names.h"
-#include "app/url_manager.h"
+#include "app/startup/url_manager.h"
 #include "app/utils/external_logger.h"
 #include "app/utils/json_config.h"
 #include "runtime/core/debug_output.h"

@@ -1,6 +1,6 @@
-#include "app/update_check.h"
+#include "app/startup/update_check.h"
 
-#include "app/update_document.h"
+#include "app/startup/update_document.h"
 #include "app/utils/cache_breaker.h"
 #include "tests/unit/startup/startup_fixture.h"
 
@@ -199,48 +199,58 @@ TEST_F(UpdateCheckTest, AChangedURLTypeForcesADownloadOfThatSection) {
   EXPECT_EQ(typeAtStart_, "tavi");
 }
 
-TEST_F(UpdateCheckTest, TheMemberStoreTakesTheNewVersionOnlyOnceTheURLSetHasLoaded) {
+TEST_F(UpdateCheckTest, TheMemberStoreTakesTheNewVersionWhenTheURLSetLoadStarts) {
   seedMemberStore(1, "nira");
   seedURLCache(14, 14);
   auto check = makeCheck();
   check->checkUpdate();
   answerLast(200, updateXml(21, 2, "nira"));
   ASSERT_EQ(sent().size(), 2u) << "a new URL-set version forces the download";
-  EXPECT_EQ(memberStore().number("versionURLSet"), 1.0) << "not taken over while the load is under way";
+  EXPECT_EQ(memberStore().number("versionURLSet"), 2.0) << "taken over as the load starts";
+  EXPECT_EQ(memberStore().text("performerURLType"), "nira");
   answerLast(200, startup_test::urlSetDocument());
   EXPECT_EQ(starts_, 1);
-  EXPECT_EQ(versionAtStart_, 2.0) << "written before the application starts";
-  EXPECT_EQ(typeAtStart_, "nira");
+  EXPECT_EQ(versionAtStart_, 2.0);
 }
 
-TEST_F(UpdateCheckTest, AFailedURLSetDownloadLeavesTheMemberStoreSoTheNextStartDownloadsAgain) {
+TEST_F(UpdateCheckTest, AFailedURLSetDownloadShowsRetryAndTheRetryServesThePreviousCompleteSet) {
   seedMemberStore(1, "nira");
   seedURLCache(14, 14);
-  {
-    auto check = makeCheck();
-    check->checkUpdate();
-    answerLast(200, updateXml(21, 2, "tavi"));
-    answerLast(503, "busy");
-    EXPECT_EQ(starts_, 0);
-    EXPECT_EQ(globalErrors().size(), 1u);
-  }
-  EXPECT_EQ(memberStore().number("versionURLSet"), 1.0);
-  EXPECT_EQ(memberStore().text("performerURLType"), "nira");
-
-  // The next run of the process.
-  URLManager::resetForTest();
-  app::JsonConfig::resetForTest();
-  app::JsonConfig::configure(http_);
-  URLManager::configure(stores_, startup_test::kWebHost);
   auto check = makeCheck();
   check->checkUpdate();
   answerLast(200, updateXml(21, 2, "tavi"));
-  ASSERT_EQ(sent().size(), 4u) << "downloaded again instead of taking the old cached set";
-  answerLast(200, startup_test::urlSetDocument());
-  EXPECT_EQ(starts_, 1);
-  EXPECT_EQ(URLManager::getURL(URLManager::call_topPage), "https://web.test/tavi/call_topPage");
+  answerLast(503, "busy");
+  EXPECT_EQ(starts_, 0);
+  EXPECT_EQ(retryStates_, 1);
+  EXPECT_EQ(globalErrors().size(), 1u);
   EXPECT_EQ(memberStore().number("versionURLSet"), 2.0);
   EXPECT_EQ(memberStore().text("performerURLType"), "tavi");
+  EXPECT_EQ(urlCache().text("call_topPage"), "https://cache.test/call_topPage") << "the cache keeps its set";
+
+  // The retry runs the whole check; the versions are equal now, so the cached set serves.
+  check->checkUpdate();
+  ASSERT_EQ(sent().size(), 3u);
+  EXPECT_EQ(sent()[2].request.url, std::string(kUpdateAddress) + "?d=500");
+  answerLast(200, updateXml(21, 2, "tavi"));
+  EXPECT_EQ(sent().size(), 3u) << "no download";
+  EXPECT_EQ(starts_, 1);
+  EXPECT_EQ(URLManager::getURL(URLManager::call_topPage), "https://cache.test/call_topPage");
+}
+
+TEST_F(UpdateCheckTest, WithNoCacheTheRetryDownloadsTheURLSetAgain) {
+  auto check = makeCheck();
+  check->checkUpdate();
+  answerLast(200, updateXml(21, 1, "nira"));
+  failLast();
+  ASSERT_EQ(retryStates_, 1);
+  check->checkUpdate();
+  answerLast(200, updateXml(21, 1, "nira"));
+  ASSERT_EQ(sent().size(), 4u);
+  EXPECT_EQ(sent()[3].request.url, kURLSetAddress);
+  answerLast(200, startup_test::urlSetDocument());
+  EXPECT_EQ(starts_, 1);
+  EXPECT_EQ(retryStates_, 1);
+  EXPECT_EQ(URLManager::getURL(URLManager::call_topPage), "https://web.test/nira/call_topPage");
 }
 
 TEST_F(UpdateCheckTest, ALoadErrorShowsTheRetryStateAndRetryRunsTheWholeCheck) {
@@ -277,13 +287,14 @@ TEST_F(UpdateCheckTest, ALoadErrorAfterAPageHasLoadedIsIgnored) {
   EXPECT_EQ(sent().size(), 1u);
 }
 
-TEST_F(UpdateCheckTest, ADocumentThatIsNotXmlGoesToTheGlobalErrorHandlerOnly) {
+TEST_F(UpdateCheckTest, ADocumentThatIsNotXmlGoesToTheGlobalErrorHandlerAndShowsTheRetryState) {
   auto check = makeCheck();
   check->checkUpdate();
   answerLast(200, "{\"not\":\"xml\"}");
   ASSERT_EQ(globalErrors().size(), 1u);
   EXPECT_NE(globalErrors()[0].find("update document: invalid XML"), std::string::npos);
-  EXPECT_EQ(retryStates_ + updateStates_ + starts_, 0);
+  EXPECT_EQ(retryStates_, 1);
+  EXPECT_EQ(updateStates_ + starts_, 0);
   EXPECT_EQ(sent().size(), 1u);
   EXPECT_FALSE(memberStore().has("versionURLSet"));
 }

@@ -1,4 +1,4 @@
-#include "app/url_manager.h"
+#include "app/startup/url_manager.h"
 
 #include "tests/unit/startup/startup_fixture.h"
 
@@ -12,9 +12,11 @@ class URLManagerTest : public StartupTest {
  protected:
   // getInstance with a counting callback.
   URLManager& start(bool force, std::optional<std::string> filePath = kURLSetAddress, std::string key = "nira") {
-    return URLManager::getInstance([this] { ++initRuns_; }, force, std::move(filePath), std::move(key));
+    return URLManager::getInstance([this] { ++initRuns_; }, force, std::move(filePath), std::move(key),
+                                   [this] { ++failures_; });
   }
   int initRuns_ = 0;
+  int failures_ = 0;
 };
 
 TEST_F(URLManagerTest, ACompleteCacheIsServedAtOnceWithoutADownload) {
@@ -118,12 +120,29 @@ TEST_F(URLManagerTest, WithoutAFilePathTheWebHostsDocumentIsLoaded) {
   EXPECT_EQ(sent()[0].request.url, kURLSetAddress);
 }
 
-TEST_F(URLManagerTest, ADownloadThatFailsNeverRunsTheCallback) {
+TEST_F(URLManagerTest, ADownloadThatFailsRunsTheFailureCallbackNeverTheInitCallback) {
   start(false);
   failLast();
   EXPECT_EQ(initRuns_, 0);
+  EXPECT_EQ(failures_, 1);
   EXPECT_EQ(globalErrors().size(), 1u);
   EXPECT_FALSE(urlCache().has("urlNum"));
+}
+
+TEST_F(URLManagerTest, AfterAFailedLoadTheNextGetInstanceStartsAgainWithItsOwnArguments) {
+  URLManager& failed = start(false);
+  answerLast(503, "busy");
+  ASSERT_EQ(failures_, 1);
+  URLManager& retried = start(false, kURLSetAddress, "tavi");
+  EXPECT_NE(&failed, &retried);
+  ASSERT_EQ(sent().size(), 2u);
+  answerLast(200, startup_test::urlSetDocument());
+  EXPECT_EQ(initRuns_, 1);
+  EXPECT_EQ(failures_, 1);
+  EXPECT_EQ(URLManager::getURL(URLManager::call_topPage), "https://web.test/tavi/call_topPage");
+  // Loaded, it is the only instance again.
+  EXPECT_EQ(&start(true), &retried);
+  EXPECT_EQ(sent().size(), 2u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "app/platform/attribution_controller.h"
 #include "app/resource/pelm_resources.h"
 #include "app/resource/store_names.h"
-#include "app/url_manager.h"
+#include "app/startup/url_manager.h"
 #include "app/utils/external_logger.h"
 #include "app/utils/media/camera_roll_service.h"
 #include "app/utils/media/media_services.h"

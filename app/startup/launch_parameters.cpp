@@ -1,4 +1,4 @@
-#include "app/launch_parameters.h"
+#include "app/startup/launch_parameters.h"
 
 #include <charconv>
 #include <memory>
@@ -38,8 +38,10 @@ std::optional<ParsedLaunch> processInvokeParameter(const std::vector<std::string
     std::string payload = *decoded;
     payload.erase(at, kPushMarker.size());
     auto notification = rt::text::parseJson(payload);
-    if (notification) return ParsedLaunch{std::string(ParsedLaunch::PUSH), std::move(*notification)};
-    reportInvokeError(notification.error());
+    if (notification && notification->is_object())
+      return ParsedLaunch{std::string(ParsedLaunch::PUSH), std::move(*notification)};
+    // A notification's data is an object; any other JSON value is no notification.
+    reportInvokeError(notification ? rt::makeError("the notification is not a JSON object") : notification.error());
   }
   if (auto login = processBrowserInvokeParameter(*decoded))
     return ParsedLaunch{std::string(ParsedLaunch::LOGIN), std::move(*login)};
@@ -63,7 +65,10 @@ std::optional<ChatLoginData> processBrowserInvokeParameter(std::optional<std::st
   if (*mode != "m" && *mode != "p") return std::nullopt;
   // A code that is no number would start a chat with a performer nobody asked for.
   const auto performerCode = decimalCode(*code);
-  if (!performerCode) return std::nullopt;
+  if (!performerCode) {
+    reportInvokeError(rt::makeError("code is not a decimal integer"));
+    return std::nullopt;
+  }
   const std::string* peep = rt::text::findFormValue(*fields, "p");
   const std::string* url = rt::text::findFormValue(*fields, "url");
   auto auth = std::make_shared<const AuthenticationData>(*mode == "m" ? User::MEMBER : User::PERFORMER, *id, *pass);

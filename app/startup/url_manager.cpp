@@ -1,4 +1,4 @@
-#include "app/url_manager.h"
+#include "app/startup/url_manager.h"
 
 #include <map>
 #include <utility>
@@ -49,11 +49,11 @@ void URLManager::configure(const rt::store::StoreFolder& stores, std::string_vie
 }
 
 URLManager& URLManager::getInstance(InitCallback initCallback, bool isForceUpdate, std::optional<std::string> filePath,
-                                    std::string urlTypeKey) {
+                                    std::string urlTypeKey, LoadFailedCallback loadFailed) {
   URLManagerState& s = state();
-  if (!s.instance) {
-    s.instance.reset(new URLManager(std::move(initCallback), filePath.value_or(s.defaultDocumentAddress),
-                                    std::move(urlTypeKey)));
+  if (!s.instance || s.instance->failed_) {
+    s.instance.reset(new URLManager(std::move(initCallback), std::move(loadFailed),
+                                    filePath.value_or(s.defaultDocumentAddress), std::move(urlTypeKey)));
     s.instance->start(isForceUpdate);
   }
   return *s.instance;
@@ -67,8 +67,12 @@ std::optional<std::string> URLManager::getURL(std::string_view key) {
 
 void URLManager::resetForTest() { state() = URLManagerState(); }
 
-URLManager::URLManager(InitCallback initCallback, std::string filePath, std::string urlTypeKey)
-    : initCallback_(std::move(initCallback)), filePath_(std::move(filePath)), urlTypeKey_(std::move(urlTypeKey)) {}
+URLManager::URLManager(InitCallback initCallback, LoadFailedCallback loadFailed, std::string filePath,
+                       std::string urlTypeKey)
+    : initCallback_(std::move(initCallback)),
+      loadFailed_(std::move(loadFailed)),
+      filePath_(std::move(filePath)),
+      urlTypeKey_(std::move(urlTypeKey)) {}
 
 URLManager::~URLManager() = default;
 
@@ -77,6 +81,7 @@ void URLManager::start(bool isForceUpdate) {
   auto store = openCache();
   if (!store) {
     reportToGlobalErrorHandler(store.error());
+    fail();
     return;
   }
   const bool fromCache = store->has(StoreNames::URL_CACHE_URL_NUM) && !isForceUpdate && takeCache(*store);
@@ -107,6 +112,7 @@ bool URLManager::takeCache(rt::store::Store& store) {
 void URLManager::loadDocument() {
   document_ = std::make_unique<URLJson>(filePath_, urlTypeKey_);
   document_->refer([this](const JsonConfig&) { onDocumentLoaded(); });
+  document_->onFailure([this](const rt::Error&) { fail(); });
 }
 
 void URLManager::onDocumentLoaded() {
@@ -116,6 +122,7 @@ void URLManager::onDocumentLoaded() {
   auto store = openCache();
   if (!store) {
     reportToGlobalErrorHandler(store.error());
+    fail();
     return;
   }
   int count = 0;
@@ -131,7 +138,14 @@ void URLManager::onDocumentLoaded() {
 }
 
 void URLManager::finish() {
+  loadFailed_ = nullptr;
   if (auto callback = std::exchange(initCallback_, nullptr)) callback();
+}
+
+void URLManager::fail() {
+  failed_ = true;
+  initCallback_ = nullptr;
+  if (auto callback = std::exchange(loadFailed_, nullptr)) callback();
 }
 
 }  // namespace app

@@ -5,20 +5,23 @@
 //
 // The outcomes are callbacks the application object wires to its screens:
 //   showUpdateState   a newer build exists; the chain stops for the process
-//   showRetryState    the document could not be loaded and the web view has loaded no
-//                     page yet (after a page has loaded the error is ignored); the retry
-//                     button calls checkUpdate() again
+//   showRetryState    the check failed and the web view has loaded no page yet (after a
+//                     page has loaded failures are ignored); the retry button calls
+//                     checkUpdate() again, which runs the whole check, URL set included
 //   webViewHasLoaded  whether the web view has completed a page load
 //   startApplication  the URL set is ready
-// A document that is not XML goes to the global error handler and nothing else happens.
+// The check fails when the document cannot be fetched (an HTTP error status included),
+// is not XML (also reported to the global error handler), or the URL set cannot be
+// loaded: a dead start screen would leave the user nothing to do.
 //
-// The member store's "versionURLSet" and "performerURLType" are written only once the
-// URL set has loaded (just before startApplication), never when its load starts: a
-// failed download then leaves the old values, so the next start downloads again instead
-// of taking the old cached set for the new version.
+// The member store takes the document's "versionURLSet" and "performerURLType" as the
+// URL-set load starts (the writes planURLSetLoad names). The URL cache keeps its old set
+// until a download completes, so after a failed download a later start, or the retry,
+// finds the versions equal and serves the previous complete cached set.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +41,7 @@ struct UpdateCheckOutcomes {
 };
 
 // How the URL set is to be loaded, decided from the member store and the update document,
-// and what the member store takes over once it has loaded.
+// and what the member store takes over when the load starts.
 struct URLSetLoadPlan {
   bool forced = true;
   std::optional<std::int64_t> takeVersion;  // new "versionURLSet", when it changes
@@ -83,6 +86,8 @@ class UpdateCheck {
   UnitRandom random_;
   std::string performerURLType_ = "nira";
   std::optional<rt::http::RequestId> request_;
+  // The URL manager outlives the check; its failure callback finds out whether the check is still there.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace app

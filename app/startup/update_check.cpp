@@ -1,4 +1,4 @@
-#include "app/update_check.h"
+#include "app/startup/update_check.h"
 
 #include <utility>
 
@@ -6,8 +6,8 @@
 #include "app/resource/pelm_resources.h"
 #include "app/resource/service_paths.h"
 #include "app/resource/store_names.h"
-#include "app/update_document.h"
-#include "app/url_manager.h"
+#include "app/startup/update_document.h"
+#include "app/startup/url_manager.h"
 #include "app/utils/external_logger.h"
 #include "app/utils/global_error.h"
 
@@ -16,22 +16,11 @@ namespace {
 
 constexpr double kQueryLimit = 1000;
 
-// Writes what the loaded URL set takes over into the member store, then starts the app.
-void completeURLSetLoad(const rt::store::StoreFolder& stores, const URLSetLoadPlan& plan,
-                        const std::function<void()>& startApplication) {
-  if (plan.takeVersion || plan.takeURLType) {
-    auto store = stores.open(StoreNames::member(PelmResources::OWNER_CODE));
-    if (store) {
-      if (plan.takeVersion)
-        store->setNumber(std::string(StoreNames::MEMBER_VERSION_URL_SET), static_cast<double>(*plan.takeVersion));
-      if (plan.takeURLType) store->setText(std::string(StoreNames::MEMBER_PERFORMER_URL_TYPE), *plan.takeURLType);
-      if (const auto closed = store->close(); !closed)
-        ExternalLogger::warn("member store not written: " + closed.error().describe());
-    } else {
-      ExternalLogger::warn("member store not opened: " + store.error().describe());
-    }
-  }
-  if (startApplication) startApplication();
+// Writes what the URL-set load takes over into the member store.
+void takeOver(rt::store::Store& memberStore, const URLSetLoadPlan& plan) {
+  if (plan.takeVersion)
+    memberStore.setNumber(std::string(StoreNames::MEMBER_VERSION_URL_SET), static_cast<double>(*plan.takeVersion));
+  if (plan.takeURLType) memberStore.setText(std::string(StoreNames::MEMBER_PERFORMER_URL_TYPE), *plan.takeURLType);
 }
 
 }  // namespace
@@ -90,6 +79,7 @@ void UpdateCheck::decide(std::string_view text) {
   auto document = UpdateDocument::parse(text);
   if (!document) {
     reportToGlobalErrorHandler(rt::makeError("update document: " + document.error().message, document.error().offset));
+    onLoadError();
     return;
   }
   if (static_cast<double>(document->newestVersion(build_.os)) > build_.version) {
@@ -101,14 +91,18 @@ void UpdateCheck::decide(std::string_view text) {
   auto memberStore = stores_.open(StoreNames::member(PelmResources::OWNER_CODE));
   if (!memberStore) {
     reportToGlobalErrorHandler(memberStore.error());
+    onLoadError();
     return;
   }
   const URLSetLoadPlan plan = planURLSetLoad(*memberStore, document->urlSetVersion(build_.os), performerURLType_);
-  (void)memberStore->close();
+  takeOver(*memberStore, plan);
+  if (const auto closed = memberStore->close(); !closed)
+    ExternalLogger::warn("member store not written: " + closed.error().describe());
 
-  URLManager::getInstance(
-      [stores = stores_, plan, start = outcomes_.startApplication] { completeURLSetLoad(stores, plan, start); },
-      plan.forced, document->urlSet, performerURLType_);
+  URLManager::getInstance(outcomes_.startApplication, plan.forced, document->urlSet, performerURLType_,
+                          [this, alive = std::weak_ptr<bool>(alive_)] {
+                            if (alive.lock()) onLoadError();
+                          });
 }
 
 }  // namespace app

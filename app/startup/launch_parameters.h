@@ -2,7 +2,9 @@
 // Launch parameters: a launch string from the browser ("...orvencast...?mode=m&id=..&pass=..
 // &code=..&p=true&url=..") becomes a chat login; on Android a first argument containing
 // "notification:" followed by JSON is a push launch. Both are percent-decoded (UTF-8)
-// first; a text that does not decode is no launch.
+// first; a text that does not decode is no launch. The texts come from outside the app:
+// bad escapes, bytes that are no UTF-8, a code that is no integer, a notification that is
+// no JSON object are each refused with one debug line.
 //
 // Parse problems are written to the debug output as "invoke parameter error: " + the
 // error, which names only what failed and where, never the text (it holds a password).

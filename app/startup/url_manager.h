@@ -13,7 +13,11 @@
 // of entries) and no forced update, the set comes from the cache and `initCallback` runs
 // before getInstance() returns; otherwise the section `urlTypeKey` of the document at
 // `filePath` is downloaded, written to the cache with its count, and `initCallback` runs
-// then. A failed download goes to the global error handler and `initCallback` never runs.
+// then. A failed download goes to the global error handler and `initCallback` never runs;
+// `loadFailed` runs instead, and the instance counts as failed: the next getInstance()
+// builds and starts a new one with its own arguments (the retry of the start-up chain). An
+// instance that loaded or is loading stays the only one. (`loadFailed` must not call
+// getInstance() itself: that would release the instance whose callback is running.)
 
 #include <array>
 #include <functional>
@@ -22,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/url_json.h"
+#include "app/startup/url_json.h"
 #include "runtime/store/store.h"
 
 namespace app {
@@ -57,6 +61,7 @@ class URLManager {
   static constexpr std::string_view URLTYPE_OLD = "tavi";
 
   using InitCallback = std::function<void()>;
+  using LoadFailedCallback = std::function<void()>;
 
   // `stores` must outlive every use of the URL manager.
   static void configure(const rt::store::StoreFolder& stores, std::string_view webHost);
@@ -64,7 +69,8 @@ class URLManager {
   // `filePath` nullopt: the default document address.
   static URLManager& getInstance(InitCallback initCallback = {}, bool isForceUpdate = false,
                                  std::optional<std::string> filePath = std::nullopt,
-                                 std::string urlTypeKey = std::string(URLTYPE_NIRA));
+                                 std::string urlTypeKey = std::string(URLTYPE_NIRA),
+                                 LoadFailedCallback loadFailed = {});
   // The address for a URL key; nullopt when the set has none.
   static std::optional<std::string> getURL(std::string_view key);
 
@@ -76,7 +82,7 @@ class URLManager {
   ~URLManager();
 
  private:
-  URLManager(InitCallback initCallback, std::string filePath, std::string urlTypeKey);
+  URLManager(InitCallback initCallback, LoadFailedCallback loadFailed, std::string filePath, std::string urlTypeKey);
 
   void start(bool isForceUpdate);
   // True when the cache was complete and the map now holds it.
@@ -84,8 +90,11 @@ class URLManager {
   void loadDocument();
   void onDocumentLoaded();
   void finish();
+  void fail();
 
   InitCallback initCallback_;
+  LoadFailedCallback loadFailed_;
+  bool failed_ = false;
   std::string filePath_;
   std::string urlTypeKey_;
   std::unique_ptr<URLJson> document_;

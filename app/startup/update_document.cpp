@@ -1,4 +1,4 @@
-#include "app/update_document.h"
+#include "app/startup/update_document.h"
 
 #include "runtime/text/xml.h"
 

@@ -1,0 +1,186 @@
+#include "app/w_main.h"
+
+#include "app/platform/attribution_controller.h"
+#include "app/resource/pelm_resources.h"
+#include "app/startup/url_manager.h"
+#include "app/utils/external_logger.h"
+#include "app/utils/json_config.h"
+#include "app/utils/native_util.h"
+
+namespace app {
+namespace {
+
+using rt::display::Requirement;
+
+constexpr const char* kFirstResizeListener = "WMain.firstResize";
+
+// What the controllers composed here work on, the web pages' footer included.
+const std::vector<Requirement>& allNeeds() {
+  static const std::vector<Requirement> needs = [] {
+    std::vector<Requirement> all(MaleButtonController::needs().begin(), MaleButtonController::needs().end());
+    for (const auto& need : WebNavigationHost::designNeeds()) all.push_back(need);
+    return all;
+  }();
+  return needs;
+}
+
+std::string yesNo(bool flag) { return flag ? "true" : "false"; }
+
+}  // namespace
+
+std::span<const Requirement> WMain::needs() { return allNeeds(); }
+
+WMain::WMain(WMainServices services, WMainHandOver handOver)
+    : services_(std::move(services)),
+      handOver_(std::move(handOver)),
+      layout_(services_.stage, services_.root),
+      twoShotWait_(services_.loop, TWO_SHOT_WAIT_MS, 0),
+      updateCheck_(services_.http, services_.stores,
+                   VersionDefinition(services_.constants.branchOs, services_.constants.version.version),
+                   UpdateCheck::documentAddress(services_.settings.webHost),
+                   {.showUpdateState = [this] { showUpdateState(); },
+                    .showRetryState = [this] { buttons_->setRetryFrame(); },
+                    .webViewHasLoaded = [this] { return web_ && web_->webViewHasLoaded(); },
+                    .startApplication = [this] { startApplication(); }}),
+      chatLogin_(services_.savedLogin, services_.push,
+                 {.enterMemberRoom =
+                      [this](int performerCode, bool peeping) {
+                        ExternalLogger::log("room entry: performer " + std::to_string(performerCode) + " peeping " +
+                                            yesNo(peeping));
+                        if (handOver_.enterMemberRoom) handOver_.enterMemberRoom(performerCode, peeping);
+                      },
+                  .startPerformerStay = [this](const ChatLoginData& login) { startPerformerStay(login); }}),
+      foreground_(services_.loop, services_.platform, services_.push,
+                  [this] {
+                    if (web_) web_->closeDiaWeb();
+                  }),
+      launches_({.firstLaunchArrived = [this] { onFirstLaunch(); },
+                 .currentScreen = [this] { return currentScreen(); },
+                 .setLoginWithDeepLink =
+                     [this] {
+                       if (web_) web_->setLoginWithDeepLink(true);
+                     },
+                 .chatLogin = [this](const ChatLoginData& login) { chatLogin(login); },
+                 .loadInitialPage =
+                     [this] {
+                       if (web_) web_->loadInitialPage();
+                     }}) {
+  // 1-2: dialogs, then uncaught errors to the remote log.
+  NativeUtil::init(services_.dialogs);
+  ExternalLogger::registerGlobalErrorHandler();
+  // 3: the back and menu keys.
+  keys_ = std::make_unique<KeyboardHandler>(
+      services_.stage, BackKeyHooks{.webBack = [this] { return web_ && web_->handleBackKey(); },
+                                    .currentScreen = [this] { return currentScreen(); },
+                                    .performerBack =
+                                        [this] {
+                                          ExternalLogger::log("back key: performer logout dialog");
+                                          if (handOver_.performerBackKey) handOver_.performerBackKey();
+                                        },
+                                    .memberBack =
+                                        [this] {
+                                          ExternalLogger::log("back key: member chat panels");
+                                          if (handOver_.memberBackKey) handOver_.memberBackKey();
+                                        }});
+  // 4: the server path and owner code; the start-up documents' bindings.
+  serverPath_ = services_.settings.gatewayUrl;
+  ownerCode_ = PelmResources::OWNER_CODE;
+  JsonConfig::configure(services_.http);
+  URLManager::configure(services_.stores, services_.settings.webHost);
+  // 5: purchase results go to the web pages.
+  if (services_.purchase)
+    services_.purchase->setCallback([this](std::string_view result, const PurchaseItem& item) {
+      if (web_) web_->getPurchase(result, item);
+    });
+  // 6-7: the gateway connection, screen 1.
+  remoting_ = std::make_unique<RemotingService>(services_.loop, services_.http, serverPath_);
+  showScreen(1);
+  // 8: the web view, hidden until its first page completes.
+  if (services_.createWebPages) {
+    auto pages = services_.createWebPages(webHooks());
+    if (pages)
+      web_ = std::move(*pages);
+    else
+      ExternalLogger::error("web view not created: " + pages.error().describe());
+  }
+  // 10: the member control panel (the start screen's buttons).
+  buttons_ = std::make_unique<MaleButtonController>(
+      services_.root, StartScreenActions{.checkUpdate = [this] { checkUpdate(); },
+                                         .openMarket = [this] { openMarket(); },
+                                         .viewWeb =
+                                             [this] {
+                                               if (web_) web_->viewWeb();
+                                             }});
+  // 12: launches.
+  services_.platform.setLaunchHandler([this](const std::vector<std::string>& arguments) { launches_.onLaunch(arguments); });
+}
+
+WMain::~WMain() {
+  services_.platform.setLaunchHandler({});
+  services_.stage.root().unlisten(rt::display::EventType::Resize, kFirstResizeListener);
+  if (services_.purchase) services_.purchase->setCallback({});
+  NativeUtil::shutdown();
+}
+
+WebNavigationHooks WMain::webHooks() {
+  return {.chatLogin = [this](const ChatLoginData& login) { chatLogin(login); },
+          .currentScreen = [this] { return currentScreen(); },
+          // No chat runs yet: the room's codes and its system lines come with the room entry.
+          .memberCode = [] { return std::int64_t{0}; },
+          .performerCode = [] { return std::int64_t{0}; },
+          .urlType = [this] { return updateCheck_.performerURLType(); },
+          .keepAwake = [this](bool awake) { services_.platform.keepAwake(awake); },
+          .stopFollowingOrientation = [] {},
+          .writeMemberSystemLine = [](const std::string&, const std::string&) {},
+          .dropPerformerController = [] {},
+          .diamondRect = [this] { return layout_.getStageRectangle(); }};
+}
+
+void WMain::onFirstLaunch() {
+  services_.stage.root().listen(rt::display::EventType::Resize, kFirstResizeListener, [this](auto&) { onFirstResize(); });
+  services_.stage.setAutoOrients(false);
+  services_.stage.setAspectRatio(rt::display::AspectRatio::Any);
+}
+
+void WMain::onFirstResize() {
+  services_.stage.root().unlisten(rt::display::EventType::Resize, kFirstResizeListener);
+  layout_.resizeTop();
+  checkUpdate();
+}
+
+void WMain::checkUpdate() { updateCheck_.checkUpdate(); }
+
+void WMain::showUpdateState() {
+  services_.root.find("menu_mc")->gotoAndStop(2);
+  buttons_->setUpdateFrame();
+}
+
+void WMain::openMarket() {
+  if (!getMarketURL().empty()) services_.platform.openInBrowser(getMarketURL());
+}
+
+void WMain::startApplication() {
+  foreground_.start();
+  AttributionController::getInstance().start();
+  if (web_) web_->initFooter();
+  launches_.launchReady();
+}
+
+void WMain::receiveDeepLink(const ParsedLaunch& launch) { launches_.receiveDeepLink(launch); }
+
+void WMain::chatLogin(const ChatLoginData& login) { chatLogin_.chatLogin(login); }
+
+void WMain::startPerformerStay(const ChatLoginData& login) {
+  showScreen(3);
+  if (web_) web_->setWebViewVisible(false);
+  services_.platform.keepAwake(true);
+  ExternalLogger::log("performer stay: performer " + std::to_string(login.performerCode()));
+  if (handOver_.startPerformerStay) handOver_.startPerformerStay(login);
+  layout_.setOrient(1);
+}
+
+int WMain::currentScreen() const { return services_.root.currentFrame(); }
+
+void WMain::showScreen(int screen) { services_.root.gotoAndStop(screen); }
+
+}  // namespace app
