@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "tests/e2e/service_support/service_process.h"
+#include "tests/support/test_store_key.h"
 
 namespace {
 
@@ -39,18 +40,29 @@ class DesktopShell : public ::testing::Test {
   // Settings that point the app at `web` (by default a loopback port nobody listens on,
   // so no service of another run is ever reached) with its data in the output folder.
   QString settings(const QString& web = {}, const QString& trustFile = QString::fromStdString(service_e2e::trustFile()),
-                   const char* name = "settings.json") {
+                   const char* name = "settings.json", const QJsonObject& more = {}) {
     const QString host = web.isEmpty() ? QStringLiteral("https://127.0.0.1:%1").arg(freePort()) : web;
     QFile file(out.filePath(name));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(QJsonObject{{"webHost", host},
-                                         {"gatewayUrl", host + "/pelm/gateway"},
-                                         {"logHost", host},
-                                         {"pushHost", ""},  // no push channel
-                                         {"trustFile", trustFile},
-                                         {"dataDir", out.filePath("app-data")}})
-                   .toJson());
+    QJsonObject values{{"webHost", host},
+                       {"gatewayUrl", host + "/pelm/gateway"},
+                       {"logHost", host},
+                       {"pushHost", ""},  // no push channel
+                       {"trustFile", trustFile},
+                       {"dataDir", out.filePath("app-data")}};
+    for (auto it = more.begin(); it != more.end(); ++it) values.insert(it.key(), it.value());
+    file.write(QJsonDocument(values).toJson());
     return file.fileName();
+  }
+  // `lumo-service admin ARGS...` as an operator runs it: its exit code and output.
+  std::pair<int, QString> admin(const service_e2e::ServiceProcess& service, const QStringList& args) {
+    QProcess command;
+    command.setProcessChannelMode(QProcess::MergedChannels);
+    command.start(LUMO_SERVICE_EXE, QStringList{"admin", "--port-file", QString::fromStdString(service.portFile()),
+                                                "--token-file", QString::fromStdString(service.tokenFile())} +
+                                        args);
+    EXPECT_TRUE(command.waitForFinished(20'000));
+    return {command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1, QString::fromUtf8(command.readAll())};
   }
   // A loopback port that was free a moment ago.
   static int freePort() {
@@ -198,6 +210,41 @@ TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormSendsAPhotoPicksARoomAndTheN
   EXPECT_FALSE(next.transcript.contains("taro-demo-2001"));
   performer.terminate();
   EXPECT_TRUE(performer.waitForFinished(10'000));
+}
+
+TEST_F(DesktopShell, AMemberBuysPointsOnThePointsPageTheStoreSignsAndTheBalanceRisesOnce) {
+  const auto storeKey = testing_support::makeTestStoreKey(out.filePath("store.key").toStdString());
+  ASSERT_FALSE(storeKey.publicKeyBase64.empty());
+  service_e2e::ServiceProcess service(serviceFolder());
+  service.setStorePublicKey(storeKey.publicKeyBase64);
+  ASSERT_TRUE(service.start()) << service.output();
+  const QString config = settings(QString::fromStdString(service.web()), QString::fromStdString(service_e2e::trustFile()),
+                                  "settings.json",
+                                  {{"storeSigningKeyFile", QString::fromStdString(storeKey.privateKeyFile)},
+                                   {"storePublicKey", QString::fromStdString(storeKey.publicKeyBase64)}});
+  // Before the login no device of taro's is registered for pushes.
+  EXPECT_NE(admin(service, {"push", "2001", "hello"}).first, 0);
+  const QString script = QString(kTopPage) +
+                         "web tap 会員ログイン\nweb wait-text 20000 パスワード\n"
+                         "web tap-css input[name=id]\nweb type taro\n"
+                         "web tap-css input[name=pass]\nweb type taro-demo-2001\n"
+                         "web tap-css button[type=submit]\nweb wait-text 20000 保有ポイント 1200\n"
+                         "web tap ポイント購入\nweb wait-text 20000 356ポイント\n"
+                         "web tap-css a[href*=zoravel_point_356pts]\n"
+                         // Settled, the page is loaded again and shows the new balance.
+                         "web wait-text 30000 保有ポイント 1556\nsleep 500\nscreenshot bought.png\n";
+  const AppRun r = run("offscreen", script, {"--settings", config});
+  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  EXPECT_FALSE(r.transcript.contains("taro-demo-2001"));
+  // The login registered the device: a push for taro now has a device to go to.
+  const auto pushed = admin(service, {"push", "2001", "hello"});
+  EXPECT_EQ(pushed.first, 0) << pushed.second.toStdString();
+  // The settled purchase reached the attribution table once, with the product's price.
+  const auto reports = admin(service, {"attribution"});
+  ASSERT_EQ(reports.first, 0) << reports.second.toStdString();
+  EXPECT_EQ(reports.second.count("\"eventToken\":\"cpay01\""), 1) << reports.second.toStdString();
+  EXPECT_TRUE(reports.second.contains("\"revenue\":1000")) << reports.second.toStdString();
+  EXPECT_TRUE(reports.second.contains("\"currency\":\"JPY\"")) << reports.second.toStdString();
 }
 
 TEST_F(DesktopShell, ALaterStartHandsItsLaunchStringToTheRunningApp) {
