@@ -22,7 +22,14 @@ rm -f "$RUN/ports.json"
 # A performer alone on air uploads her idle snapshot every 3 s, so the room list soon shows it.
 STORE_KEY="$(cat "$LUMO_CERTS/store.pub.b64" 2>/dev/null || true)"
 printf '{"storePublicKey": "%s", "idleUploadIntervalSeconds": 3}\n' "$STORE_KEY" > "$RUN/service-settings.json"
-"$SERVICE" --settings "$RUN/service-settings.json" --data-dir "$ROOT/.local/service" --https-port 0 --rtmps-port 0 --push-port 0 --port-file "$RUN/ports.json" \
+# A person at a window keeps the service's state from run to run; the headless tour starts
+# from the demo accounts every time, so each run shows the same balances.
+SERVICE_DATA="$ROOT/.local/service"
+if [[ -z "${DISPLAY:-}" ]]; then
+  SERVICE_DATA="$RUN/tour-service"
+  rm -rf "$SERVICE_DATA"
+fi
+"$SERVICE" --settings "$RUN/service-settings.json" --data-dir "$SERVICE_DATA" --https-port 0 --rtmps-port 0 --push-port 0 --port-file "$RUN/ports.json" \
   > "$RUN/service.log" 2>&1 &
 SERVICE_PID=$!
 PEERS_PID=""
