@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Start-up to the top page: the real app, headless, against the real stand-in service, next
+# Start-up to the top page, and to the member page after an automatic login: the real app, headless, against the real stand-in service, next
 # to headless Chromium loading the same page from the same service in the same run, over the
 # same TLS (Chromium trusts the local test CA through an NSS database of its own, never by
 # ignoring certificate errors). Each program starts fresh (new data folder, new profile);
@@ -109,9 +109,59 @@ JSON
   fi
 done
 
+# After an automatic login: one untimed run logs the demo member in through the site's form
+# as a user does (the app saves the login); each timed run starts on a copy of that data
+# folder, and the app's first page is the automatic login, which ends on the member page.
+MEMBER_TEXT="保有ポイント"
+cat > "$WORK/login.txt" <<SCRIPT
+web wait-text $WAIT_MS $TOP_TEXT
+web tap 会員ログイン
+web wait-text $WAIT_MS パスワード
+web tap-css input[name=id]
+web type taro
+web tap-css input[name=pass]
+web type taro-demo-2001
+web tap-css button[type=submit]
+web wait-text $WAIT_MS $MEMBER_TEXT
+SCRIPT
+printf 'web wait-text %d %s\nscreenshot member.png\n' "$WAIT_MS" "$MEMBER_TEXT" > "$WORK/member.txt"
+login_dir="$WORK/login"
+mkdir -p "$login_dir"
+sed "s|\"dataDir\": \"[^\"]*\"|\"dataDir\": \"$login_dir/data\"|" "$WORK/app-1/settings.json" > "$login_dir/settings.json"
+QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 timeout 120 \
+  "$APP" --settings "$login_dir/settings.json" --script "$WORK/login.txt" --out "$login_dir" > "$login_dir/app.log" 2>&1 ||
+  { echo "startup_measure: the member login run failed; transcript:" >&2; tail -3 "$login_dir/transcript.txt" >&2; }
+member_shown=() member_shot=() browser_member=()
+for run in $(seq "$RUNS"); do
+  dir="$WORK/member-$run"
+  mkdir -p "$dir"
+  cp -a "$login_dir/data" "$dir/data"
+  sed "s|\"dataDir\": \"[^\"]*\"|\"dataDir\": \"$dir/data\"|" "$login_dir/settings.json" > "$dir/settings.json"
+  start="$(now_ms)"
+  QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 timeout $((WAIT_MS / 1000 + 30)) \
+    "$APP" --settings "$dir/settings.json" --script "$WORK/member.txt" --out "$dir" > "$dir/app.log" 2>&1 || true
+  if [[ -s "$dir/member.png" ]]; then
+    member_shot+=("$(( $(mtime_ms "$dir/member.png") - start ))")
+    waited="$(awk '/line 1: web wait-text/ { w = 1; next } w && /  ok$/ { print $1; exit }' "$dir/transcript.txt")"
+    script_start="$(birth_ms "$dir/transcript.txt")"
+    [[ -n "$waited" && -n "$script_start" ]] && member_shown+=("$(( script_start - start + waited ))")
+  fi
+  # The peer opens the same automatic login page (the demo member's local-only password).
+  profile="$WORK/chromium-member-$run"
+  start="$(now_ms)"
+  HOME="$CHROME_HOME" timeout 60 chromium "${CHROMIUM_FLAGS[@]}" --user-data-dir="$profile" --screenshot="$profile.png" \
+    "$WEB/account/auto_login.html?webview=android&id=taro&pass=taro-demo-2001" > "$profile.log" 2>&1 || true
+  [[ -s "$profile.png" ]] && browser_member+=("$(( $(mtime_ms "$profile.png") - start ))")
+done
+
 row() { printf '%-20s %10s %8s\n' "$1" "$2" "$3"; }
 printf '\nstart-up to the top page (%s), median of %d runs\n' "$WEB/" "$RUNS"
 row "program" "median ms" "shown"
 row "app, page shown" "$(printf '%s\n' "${app_shown[@]}" | grep . | median)" "${#app_shown[@]}/$RUNS"
 row "app, screenshot" "$(printf '%s\n' "${app_shot[@]}" | grep . | median)" "${#app_shot[@]}/$RUNS"
 row "chromium" "$(printf '%s\n' "${browser_shot[@]}" | grep . | median)" "${#browser_shot[@]}/$RUNS"
+printf '\nstart-up to the member page after an automatic login, median of %d runs\n' "$RUNS"
+row "program" "median ms" "shown"
+row "app, page shown" "$(printf '%s\n' "${member_shown[@]}" | grep . | median)" "${#member_shown[@]}/$RUNS"
+row "app, screenshot" "$(printf '%s\n' "${member_shot[@]}" | grep . | median)" "${#member_shot[@]}/$RUNS"
+row "chromium" "$(printf '%s\n' "${browser_member[@]}" | grep . | median)" "${#browser_member[@]}/$RUNS"
