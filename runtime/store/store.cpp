@@ -161,8 +161,11 @@ Status Store::close() {
 
 Status Store::write() {
   std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
-  if (ec) return makeError("cannot create folder " + file_.parent_path().string() + ": " + ec.message());
+  const auto folder = file_.parent_path();
+  if (std::filesystem::create_directories(folder, ec))
+    // A folder of the app's own, private to the user like the files in it.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+  if (ec) return makeError("cannot create folder " + folder.string() + ": " + ec.message());
   std::string document = encodeStoreDocument(values_);
   if (!protected_) return writeFileAtomically(file_, document);
 
