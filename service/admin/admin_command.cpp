@@ -1,5 +1,7 @@
 #include "service/admin/admin_command.h"
 
+#include "service/default_paths.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,9 +15,6 @@
 #include "runtime/text/form_coding.h"
 #include "runtime/text/json.h"
 
-#ifndef LUMO_SOURCE_DIR
-#error "LUMO_SOURCE_DIR must name the source tree"
-#endif
 
 namespace svc {
 
@@ -59,9 +58,9 @@ int runAdminCommand(const QStringList& arguments) {
     if (!doc) return usage("the port file is not the service's");
     web = rt::text::jsonString(*doc, "web", web);
   }
-  const std::string source = LUMO_SOURCE_DIR;
+  const svc::DefaultPaths paths = svc::buildDefaultPaths();
   const QString tokenFile =
-      cli.isSet(tokenFileOpt) ? cli.value(tokenFileOpt) : QString::fromStdString(source + "/.local/service/admin.token");
+      cli.isSet(tokenFileOpt) ? cli.value(tokenFileOpt) : QString::fromStdString(paths.dataDir + "/admin.token");
   const std::string token = readAll(tokenFile);
   if (token.empty()) return usage("no admin token (is the service running? see --token-file)");
 
@@ -90,8 +89,7 @@ int runAdminCommand(const QStringList& arguments) {
     return usage("unknown action or wrong number of arguments");
   }
 
-  const QByteArray certs = qgetenv("LUMO_CERTS");
-  const std::string trust = (certs.isEmpty() ? source + "/.local/certs" : certs.toStdString()) + "/ca.pem";
+  const std::string trust = paths.certsDir + "/ca.pem";
   desk::QtEventLoop loop;
   desk::QtHttpClient http(loop, trust);
   auto request = rt::http::post(web + path, "application/x-www-form-urlencoded", rt::text::encodeForm(form));

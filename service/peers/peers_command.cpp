@@ -1,5 +1,7 @@
 #include "service/peers/peers_command.h"
 
+#include "service/default_paths.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -19,9 +21,6 @@
 #include "service/quit_on_signal.h"
 #include "service/state/seed.h"
 
-#ifndef LUMO_SOURCE_DIR
-#error "LUMO_SOURCE_DIR must name the source tree"
-#endif
 
 namespace svc {
 
@@ -58,8 +57,8 @@ int runPeersCommand(const QStringList& arguments) {
     if (!doc) return usage("the port file is not the service's");
     web = rt::text::jsonString(*doc, "web", web);
   }
-  const std::string source = LUMO_SOURCE_DIR;
-  QFile seedFile(cli.isSet(seedOpt) ? cli.value(seedOpt) : QString::fromStdString(source + "/service/demo_seed.json"));
+  const svc::DefaultPaths paths = svc::buildDefaultPaths();
+  QFile seedFile(cli.isSet(seedOpt) ? cli.value(seedOpt) : QString::fromStdString(paths.seedFile));
   if (!seedFile.open(QIODevice::ReadOnly)) return usage("cannot read the seed file");
   auto seed = parseSeed(seedFile.readAll().toStdString());
   if (!seed) return usage("seed: " + seed.error().describe());
@@ -74,8 +73,7 @@ int runPeersCommand(const QStringList& arguments) {
     if (!ok || lines < 1 || lines > 1000) return usage("--lines takes 1 to 1000");
   }
 
-  const QByteArray certs = qgetenv("LUMO_CERTS");
-  const std::string trust = (certs.isEmpty() ? source + "/.local/certs" : certs.toStdString()) + "/ca.pem";
+  const std::string trust = paths.certsDir + "/ca.pem";
   desk::QtEventLoop loop;
   desk::QtHttpClient http(loop, trust);
   desk::QtRtmpTransportFactory transports(loop, trust);
