@@ -15,21 +15,24 @@
 #include "runtime/text/form_coding.h"
 #include "runtime/text/json.h"
 
-
 namespace svc {
 
 namespace {
 
+// What the command does: its form and actions.
+const char* usageText() {
+  return "usage: lumo-service admin [--port-file F | --url URL] [--token-file F] ACTION\n"
+         "  message ROOM TEXT   system message to a room\n"
+         "  ban MEMBER          ban a member and send him out\n"
+         "  end ROOM            end a room (everyone logs out)\n"
+         "  chime ROOM          ring the performer's chime\n"
+         "  push MEMBER TEXT [CATEGORY]\n"
+         "                      notification to the devices registered for a member code\n"
+         "  attribution         the stored install-attribution reports, one JSON line each\n";
+}
+
 int usage(const char* why) {
-  std::cerr << "lumo-service admin: " << why << "\n"
-            << "usage: lumo-service admin [--port-file F | --url URL] [--token-file F] ACTION\n"
-            << "  message ROOM TEXT   system message to a room\n"
-            << "  ban MEMBER          ban a member and send him out\n"
-            << "  end ROOM            end a room (everyone logs out)\n"
-            << "  chime ROOM          ring the performer's chime\n"
-            << "  push MEMBER TEXT [CATEGORY]\n"
-            << "                      notification to the devices registered for a member code\n"
-            << "  attribution         the stored install-attribution reports, one JSON line each\n";
+  std::cerr << "lumo-service admin: " << why << "\n" << usageText();
   return 2;
 }
 
@@ -46,8 +49,14 @@ int runAdminCommand(const QStringList& arguments) {
   const QCommandLineOption portFileOpt("port-file", "The service's port file (its \"web\" address is used).", "file");
   const QCommandLineOption urlOpt("url", "The service's web address.", "url");
   const QCommandLineOption tokenFileOpt("token-file", "File holding the admin token.", "file");
-  cli.addOptions({portFileOpt, urlOpt, tokenFileOpt});
+  const QCommandLineOption helpOpt({"h", "help"}, "This text.");
+  cli.addOptions({helpOpt, portFileOpt, urlOpt, tokenFileOpt});
   if (!cli.parse(QStringList{"lumo-service admin"} + arguments)) return usage(cli.errorText().toUtf8().constData());
+  if (cli.isSet(helpOpt)) {
+    std::cout << usageText();
+    for (const auto& option : cli.helpText().split('\n').mid(2)) std::cout << option.toStdString() << "\n";
+    return 0;
+  }
   const QStringList rest = cli.positionalArguments();
   if (rest.isEmpty()) return usage("no action");
 

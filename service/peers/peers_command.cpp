@@ -21,17 +21,20 @@
 #include "service/quit_on_signal.h"
 #include "service/state/seed.h"
 
-
 namespace svc {
 
 namespace {
 
+// What the command does: its form and actions.
+const char* usageText() {
+  return "usage: lumo-service peers [--port-file F | --url URL] [--seed FILE] [--performer ID] "
+         "[--member ID]... [--lines N]\n"
+         "  defaults: performer hana, member taro, accounts and passwords from service/demo_seed.json;\n"
+         "  --performer \"\" or --member \"\" runs none of them\n";
+}
+
 int usage(const std::string& why) {
-  std::cerr << "lumo-service peers: " << why << "\n"
-            << "usage: lumo-service peers [--port-file F | --url URL] [--seed FILE] [--performer ID] "
-               "[--member ID]... [--lines N]\n"
-            << "  defaults: performer hana, member taro, accounts and passwords from service/demo_seed.json;\n"
-            << "  --performer \"\" or --member \"\" runs none of them\n";
+  std::cerr << "lumo-service peers: " << why << "\n" << usageText();
   return 2;
 }
 
@@ -45,9 +48,15 @@ int runPeersCommand(const QStringList& arguments) {
   const QCommandLineOption performerOpt("performer", "Login id of the scripted performer (\"\" for none).", "id");
   const QCommandLineOption memberOpt("member", "Login id of a scripted member (repeatable; \"\" for none).", "id");
   const QCommandLineOption linesOpt("lines", "Lines each member says before logging out.", "n");
-  cli.addOptions({portFileOpt, urlOpt, seedOpt, performerOpt, memberOpt, linesOpt});
+  const QCommandLineOption helpOpt({"h", "help"}, "This text.");
+  cli.addOptions({helpOpt, portFileOpt, urlOpt, seedOpt, performerOpt, memberOpt, linesOpt});
   if (!cli.parse(QStringList{"lumo-service peers"} + arguments)) return usage(cli.errorText().toStdString());
 
+  if (cli.isSet(helpOpt)) {
+    std::cout << usageText();
+    for (const auto& option : cli.helpText().split('\n').mid(2)) std::cout << option.toStdString() << "\n";
+    return 0;
+  }
   std::string web = "https://127.0.0.1:8443";
   if (cli.isSet(urlOpt)) web = cli.value(urlOpt).toStdString();
   if (cli.isSet(portFileOpt)) {
