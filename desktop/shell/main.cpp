@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
                               : "protected store keys: key files beside the stores (no keyring: " + noKeyring + ")");
   if (!QDir().mkpath(QString::fromStdString(settings.dataDir)))
     return fail("cannot make " + QString::fromStdString(settings.dataDir));
+  // The stores (the saved login among them) live here: private to the user.
+  QFile::setPermissions(QString::fromStdString(settings.dataDir),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const bool headless = scripted || QGuiApplication::platformName() == QStringLiteral("offscreen");
 
   // One app per data folder: a later start hands its launch over to the running one and

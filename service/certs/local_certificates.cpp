@@ -18,8 +18,8 @@ using Cert = std::unique_ptr<X509, decltype(&X509_free)>;
 constexpr long kValidSeconds = 10L * 365 * 24 * 3600;
 
 Key newKey() {
-  // P-256: small, fast and accepted by every TLS peer the project uses.
-  return Key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+  // RSA 2048: the key type the service's TLS identity is read as.
+  return Key(EVP_RSA_gen(2048), EVP_PKEY_free);
 }
 
 bool addExtension(X509* cert, X509* issuer, int nid, const char* value) {

@@ -78,11 +78,15 @@ cat > "$ROOT/home/user/.config/lumo-app/settings.json" <<JSON
 {"webHost": $(field web), "gatewayUrl": $(field gateway), "logHost": $(field web), "rtmpsPort": $(field rtmps),
  "pushHost": $(field pushUrl), "trustFile": "/home/user/certs/ca.pem"}
 JSON
-printf 'web wait-text 60000 ようこそ\nscreenshot top-page.png\n' > "$ROOT/tmp/check.txt"
+# The page's text first, then a moment for its first paint, as a person looks at it.
+printf 'web wait-text 60000 ようこそ\nsleep 1500\nscreenshot top-page.png\n' > "$ROOT/tmp/check.txt"
 in_root sh -c 'QT_QPA_PLATFORM=offscreen lumo-app --script /tmp/check.txt --out /tmp/out' >"$WORK/app.log" 2>&1 ||
   { cat "$ROOT/tmp/out/transcript.txt" "$WORK/app.log" >&2 2>/dev/null; fail "the installed app did not reach the top page"; }
 [[ -s "$ROOT/tmp/out/top-page.png" ]] || fail "no screenshot"
 cp "$ROOT/tmp/out/top-page.png" "$PACKAGES_DIR/installed-top-page.png"
+# The page's header bar is drawn: its average colour is not the empty screen's.
+header="$(ffmpeg -loglevel error -i "$ROOT/tmp/out/top-page.png" -vf crop=1080:100:0:0,scale=1:1 -f rawvideo -pix_fmt rgb24 - | od -An -tx1 | tr -d ' \n')"
+[[ -n "$header" && "$header" != f4f2f7 ]] || fail "the screenshot shows no page (header colour $header)"
 
 log "the app's per-user folders"
 DATA="$ROOT/home/user/.local/share/lumo-chat"
