@@ -27,6 +27,8 @@
 #include "runtime/net/rtmp/media_server.h"
 #include "service/admin/admin_command.h"
 #include "service/admin/admin_routes.h"
+#include "service/certs/setup_certs_command.h"
+#include "service/default_paths.h"
 #include "service/gateway/gateway.h"
 #include "service/media/rtmp_listener.h"
 #include "service/media/room_application.h"
@@ -42,10 +44,6 @@
 #include "service/upload_store.h"
 #include "service/web/attribution_endpoint.h"
 #include "service/web/site.h"
-
-#ifndef LUMO_SOURCE_DIR
-#error "LUMO_SOURCE_DIR must name the source tree"
-#endif
 
 namespace {
 
@@ -75,9 +73,16 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("lumo-service");
   if (argc > 1 && std::string_view(argv[1]) == "admin") return svc::runAdminCommand(app.arguments().mid(2));
   if (argc > 1 && std::string_view(argv[1]) == "peers") return svc::runPeersCommand(app.arguments().mid(2));
+  if (argc > 1 && std::string_view(argv[1]) == "setup-certs") return svc::runSetupCertsCommand(app.arguments().mid(2));
 
   QCommandLineParser cli;
-  cli.setApplicationDescription("Local stand-in of the live chat service: web site, gateway and media server on loopback.");
+  cli.setApplicationDescription(
+      "Local stand-in of the live chat service: web site, gateway, media server and push channel on loopback.\n"
+      "Commands (each takes --help):\n"
+      "  lumo-service admin ACTION ...    system messages, bans, room ends, chimes, pushes, attribution reports\n"
+      "  lumo-service peers ...           a scripted performer and scripted members\n"
+      "  lumo-service setup-certs [DIR]   a local CA and loopback certificate for the service, and the app's\n"
+      "                                   settings line that trusts it");
   cli.addHelpOption();
   const QCommandLineOption settingsOpt("settings", "Settings file (JSON).", "file");
   const QCommandLineOption portFileOpt("port-file", "Write the addresses in use to this file as JSON.", "file");
@@ -90,15 +95,13 @@ int main(int argc, char** argv) {
   cli.addOptions({settingsOpt, portFileOpt, httpsPortOpt, rtmpsPortOpt, pushPortOpt, plainRtmpOpt, dataDirOpt, seedOpt});
   cli.process(app);
 
-  const std::string sourceDir = LUMO_SOURCE_DIR;
-  const std::string certsDir =
-      qEnvironmentVariableIsEmpty("LUMO_CERTS") ? sourceDir + "/.local/certs" : qEnvironmentVariable("LUMO_CERTS").toStdString();
-  svc::Settings settings = svc::defaultSettings(certsDir, sourceDir);
+  const svc::DefaultPaths paths = svc::buildDefaultPaths();
+  svc::Settings settings = svc::defaultSettings(paths);
   if (cli.isSet(settingsOpt)) {
     const auto path = cli.value(settingsOpt).toStdString();
     const auto text = readFile(path);
     if (!text) return fail("cannot read settings " + path);
-    auto parsed = svc::parseSettings(*text, certsDir, sourceDir);
+    auto parsed = svc::parseSettings(*text, paths);
     if (!parsed) return fail(path + ": " + parsed.error().describe());
     settings = std::move(*parsed);
   }

@@ -37,18 +37,22 @@ bool isLowercaseToken(std::string_view text, std::size_t length) {
   return true;
 }
 
-Settings defaultSettings(const std::string& certsDir, const std::string& sourceDir) {
+DefaultPaths sourceTreePaths(const std::string& certsDir, const std::string& sourceDir) {
+  return {certsDir, sourceDir + "/.local/service", sourceDir + "/service/site", sourceDir + "/service/demo_seed.json"};
+}
+
+Settings defaultSettings(const DefaultPaths& paths) {
   Settings s;
-  s.certFile = certsDir + "/server.pem";
-  s.keyFile = certsDir + "/server.key";
-  s.dataDir = sourceDir + "/.local/service";
-  s.siteDir = sourceDir + "/service/site";
-  s.seedFile = sourceDir + "/service/demo_seed.json";
+  s.certFile = paths.certsDir + "/server.pem";
+  s.keyFile = paths.certsDir + "/server.key";
+  s.dataDir = paths.dataDir;
+  s.siteDir = paths.siteDir;
+  s.seedFile = paths.seedFile;
   return s;
 }
 
-rt::Result<Settings> parseSettings(std::string_view text, const std::string& certsDir, const std::string& sourceDir) {
-  Settings s = defaultSettings(certsDir, sourceDir);
+rt::Result<Settings> parseSettings(std::string_view text, const DefaultPaths& paths) {
+  Settings s = defaultSettings(paths);
   auto parsed = rt::text::parseJson(text);
   if (!parsed) return rt::makeError("settings are not JSON: " + parsed.error().message, parsed.error().offset);
   const json& doc = *parsed;

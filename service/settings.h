@@ -53,7 +53,17 @@ struct Settings {
 bool isLowercaseToken(std::string_view text, std::size_t length);
 
 // `certsDir` and `sourceDir` supply the path defaults ($LUMO_CERTS, the source tree).
-rt::Result<Settings> parseSettings(std::string_view json, const std::string& certsDir, const std::string& sourceDir);
-Settings defaultSettings(const std::string& certsDir, const std::string& sourceDir);
+// Where the files the settings name lie by default: in the source tree for a build of it,
+// in the installed layout (<prefix>/share/lumo and the user's folders) for a package.
+struct DefaultPaths {
+  std::string certsDir;  // server.pem and server.key
+  std::string dataDir;
+  std::string siteDir;
+  std::string seedFile;
+};
+DefaultPaths sourceTreePaths(const std::string& certsDir, const std::string& sourceDir);
+
+rt::Result<Settings> parseSettings(std::string_view json, const DefaultPaths& paths);
+Settings defaultSettings(const DefaultPaths& paths);
 
 }  // namespace svc

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -22,12 +23,13 @@
 #include "app/platform/sdk_push_notification.h"
 #include "app/startup/navigation_host_pages.h"
 #include "app/utils/external_logger.h"
+#include "app/utils/media/camera_roll_service.h"
 #include "app/utils/media/media_services.h"
 #include "app/w_main.h"
 #include "app/w_main_desktop.h"
-#include "app/utils/media/camera_roll_service.h"
 #include "desktop/attribution/http_attribution_sdk.h"
 #include "desktop/billing/local_store_billing.h"
+#include "desktop/keyring/keychain_key_vault.h"
 #include "desktop/launch/single_instance.h"
 #include "desktop/media/desktop_media_devices.h"
 #include "desktop/media/granting_permissions.h"
@@ -37,6 +39,7 @@
 #include "desktop/render/qt_image_decoder.h"
 #include "desktop/render/qt_jpeg_encoder.h"
 #include "desktop/render/renderer.h"
+#include "desktop/runtime/install_paths.h"
 #include "desktop/runtime/qt_event_loop.h"
 #include "desktop/runtime/qt_http_client.h"
 #include "desktop/shell/desktop_platform.h"
@@ -78,9 +81,64 @@ app::ParsedLaunch pushLaunch(const rt::push::NotificationData& data) {
   return {std::string(app::ParsedLaunch::PUSH), std::move(object)};
 }
 
+// The design files: the source tree's in a developer's build, the installed ones in a package.
+QString defaultDesignDir() {
+#ifdef LUMO_DESIGN_DIR
+  return QStringLiteral(LUMO_DESIGN_DIR);
+#else
+  return QString::fromStdString((desk::installedDataDir() / "design").string());
+#endif
+}
+
+// $LUMO_SETTINGS, else the user's settings file when there is one (else the built-in defaults).
+QString defaultSettingsFile() {
+  if (const QString named = qEnvironmentVariable("LUMO_SETTINGS"); !named.isEmpty()) return named;
+  const auto file = desk::userConfigDir("lumo-app") / "settings.json";
+  return std::filesystem::exists(file) ? QString::fromStdString(file.string()) : QString();
+}
+
+// The program's options; help is answered before the GUI starts, so it needs no display.
+struct CommandLine {
+  QCommandLineOption design{"design", "Folder of the design files.", "dir", defaultDesignDir()};
+  QCommandLineOption size{"size", "The phone's screen in pixels.", "WxH", "1080x1920"};
+  QCommandLineOption zoom{"zoom", "Window pixels per screen pixel (default: fit the monitor).", "z"};
+  QCommandLineOption script{"script", "Run a script of user input, then quit.", "file"};
+  QCommandLineOption out{"out", "Folder for screenshots and the transcript of a script.", "dir", "."};
+  QCommandLineOption transcript{"transcript", "Transcript file of a script (default: <out>/transcript.txt).", "file"};
+  QCommandLineOption screenshot{"screenshot", "Write the first screen as PNG, then quit.", "file"};
+  QCommandLineOption settings{
+      "settings", "Deployment settings file (default: $LUMO_SETTINGS, else ~/.config/lumo-app/settings.json when it exists).",
+      "file", defaultSettingsFile()};
+  QCommandLineOption placeholder{"web-placeholder", "No browser: the app runs without its web pages."};
+
+  void addTo(QCommandLineParser& parser) const {
+    parser.setApplicationDescription(QStringLiteral("The Lumo live chat app on a desktop."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("launch"), QStringLiteral("A launch string, as a browser hands it over."),
+                                 QStringLiteral("[launch]"));
+    parser.addOptions({settings, design, size, zoom, script, out, transcript, screenshot, placeholder});
+  }
+};
+
+bool asksForHelp(int argc, char** argv) {
+  return std::any_of(argv + 1, argv + argc, [](const char* a) {
+    return std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0 || std::strcmp(a, "--help-all") == 0 ||
+           std::strcmp(a, "-?") == 0;
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lumo-app"));
+    QCommandLineParser help;
+    const CommandLine options;
+    options.addTo(help);
+    help.process(core);  // prints the help and ends the program
+    return 0;
+  }
   // Settled before the application object exists, so read before the command line is parsed.
   const bool browser =
       std::none_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--web-placeholder") == 0; });
@@ -89,32 +147,19 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("lumo-app"));
 
   QCommandLineParser args;
-  args.setApplicationDescription(QStringLiteral("The Lumo live chat app on a desktop."));
-  args.addHelpOption();
-  args.addPositionalArgument(QStringLiteral("launch"), QStringLiteral("A launch string, as a browser hands it over."),
-                             QStringLiteral("[launch]"));
-  const QCommandLineOption designOpt("design", "Folder of the design files.", "dir", QStringLiteral(LUMO_DESIGN_DIR));
-  const QCommandLineOption sizeOpt("size", "The phone's screen in pixels.", "WxH", "1080x1920");
-  const QCommandLineOption zoomOpt("zoom", "Window pixels per screen pixel (default: fit the monitor).", "z");
-  const QCommandLineOption scriptOpt("script", "Run a script of user input, then quit.", "file");
-  const QCommandLineOption outOpt("out", "Folder for screenshots and the transcript of a script.", "dir", ".");
-  const QCommandLineOption transcriptOpt("transcript", "Transcript file of a script (default: <out>/transcript.txt).", "file");
-  const QCommandLineOption screenshotOpt("screenshot", "Write the first screen as PNG, then quit.", "file");
-  const QCommandLineOption settingsOpt("settings", "Deployment settings file (default: $LUMO_SETTINGS, else built-in defaults).",
-                                       "file", qEnvironmentVariable("LUMO_SETTINGS"));
-  const QCommandLineOption placeholderOpt("web-placeholder", "No browser: the app runs without its web pages.");
-  args.addOptions({settingsOpt, designOpt, sizeOpt, zoomOpt, scriptOpt, outOpt, transcriptOpt, screenshotOpt, placeholderOpt});
+  const CommandLine options;
+  options.addTo(args);
   args.process(qtApp);
 
-  const auto size = parseSize(args.value(sizeOpt));
+  const auto size = parseSize(args.value(options.size));
   if (!size) return fail("--size is WIDTHxHEIGHT, e.g. 1080x1920");
   std::vector<std::string> launch;
   for (const QString& a : args.positionalArguments()) launch.push_back(a.toStdString());
 
   std::vector<desk::ScriptCommand> script;
-  const bool scripted = args.isSet(scriptOpt);
+  const bool scripted = args.isSet(options.script);
   if (scripted) {
-    QFile file(args.value(scriptOpt));
+    QFile file(args.value(options.script));
     if (!file.open(QIODevice::ReadOnly)) return fail("cannot read " + file.fileName());
     const QByteArray text = file.readAll();
     auto parsed = desk::parseScript(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
@@ -123,14 +168,25 @@ int main(int argc, char** argv) {
   }
 
   app::DeploymentSettings settings = app::defaultDeploymentSettings();
-  if (const QString file = args.value(settingsOpt); !file.isEmpty()) {
+  if (const QString file = args.value(options.settings); !file.isEmpty()) {
     auto loaded = app::loadDeploymentSettings(file.toStdString());
     if (!loaded) return fail(file + ": " + QString::fromStdString(loaded.error().describe()));
     settings = std::move(*loaded);
   }
   if (settings.dataDir.empty()) return fail("no folder for the app's data: set dataDir in the settings");
+  // The protected store's key: in the desktop's keyring where one answers, else in the
+  // 0600 key file beside the store (a headless run, CI).
+  desk::KeychainKeyVault keyring;
+  std::string noKeyring;
+  const bool keyringAnswers = keyring.available(&noKeyring);
+  rt::store::setKeyVault(keyringAnswers ? &keyring : nullptr);
+  rt::debugOut(keyringAnswers ? "protected store keys: " + keyring.describe()
+                              : "protected store keys: key files beside the stores (no keyring: " + noKeyring + ")");
   if (!QDir().mkpath(QString::fromStdString(settings.dataDir)))
     return fail("cannot make " + QString::fromStdString(settings.dataDir));
+  // The stores (the saved login among them) live here: private to the user.
+  QFile::setPermissions(QString::fromStdString(settings.dataDir),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const bool headless = scripted || QGuiApplication::platformName() == QStringLiteral("offscreen");
 
   // One app per data folder: a later start hands its launch over to the running one and
@@ -139,8 +195,8 @@ int main(int argc, char** argv) {
   if (!scripted && !instanceName.isEmpty() && desk::SingleInstance::handOver(instanceName, args.positionalArguments(), 3000))
     return 0;
 
-  QDir outDir(args.value(outOpt));
-  QFile transcript(args.isSet(transcriptOpt) ? args.value(transcriptOpt) : outDir.filePath("transcript.txt"));
+  QDir outDir(args.value(options.out));
+  QFile transcript(args.isSet(options.transcript) ? args.value(options.transcript) : outDir.filePath("transcript.txt"));
   if (scripted) {
     QDir().mkpath(outDir.absolutePath());
     if (!transcript.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
@@ -156,7 +212,7 @@ int main(int argc, char** argv) {
   // The screen has no size until the window lays it out, as a phone's screen takes its
   // size once the app is running: that first change starts the update check.
   rt::display::Stage stage(loop, 1, 1);
-  const std::string designDir = args.value(designOpt).toStdString();
+  const std::string designDir = args.value(options.design).toStdString();
   rt::display::DesignDirectory designFolder(designDir);
   rt::display::DesignLoader loader(designFolder);
   auto main = loader.load("main.json", app::WMain::needs());
@@ -169,7 +225,7 @@ int main(int argc, char** argv) {
   desk::Renderer renderer(designDir);
   stage.setTextHitTester(&renderer);
   stage.onUnhandledBack = [] { rt::debugOut("back key not consumed: a phone would leave the app"); };
-  const double zoom = args.isSet(zoomOpt) ? args.value(zoomOpt).toDouble() : desk::PhoneWindow::zoomToFit(*size);
+  const double zoom = args.isSet(options.zoom) ? args.value(options.zoom).toDouble() : desk::PhoneWindow::zoomToFit(*size);
   if (!(zoom > 0.05 && zoom <= 4)) return fail("--zoom is a number from 0.05 to 4");
   desk::PhoneWindow window(stage, renderer, zoom);
 
@@ -268,8 +324,8 @@ int main(int argc, char** argv) {
   }
   window.setScreenSize(*size);
   window.show();
-  if (args.isSet(screenshotOpt)) {
-    const QString path = args.value(screenshotOpt);
+  if (args.isSet(options.screenshot)) {
+    const QString path = args.value(options.screenshot);
     QTimer::singleShot(0, [&] { QApplication::exit(window.saveScreenshot(path) ? 0 : 1); });
   }
   const int code = QApplication::exec();

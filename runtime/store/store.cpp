@@ -8,6 +8,7 @@
 
 #include "runtime/core/debug_output.h"
 #include "runtime/store/atomic_file.h"
+#include "runtime/store/key_vault.h"
 #include "runtime/store/store_document.h"
 #include "runtime/store/store_file_name.h"
 
@@ -41,14 +42,58 @@ Result<Values> readPlain(const std::filesystem::path& file) {
   return decodeStoreDocument(**bytes);
 }
 
+
+std::string vaultName(const std::filesystem::path& sealedFile) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(sealedFile, ec);
+  return (ec ? sealedFile : absolute).lexically_normal().string();
+}
+
+// A key from the file beside the sealed file moves into the vault; the file goes once the
+// vault holds it.
+void moveIntoVault(KeyVault& vault, const std::filesystem::path& sealedFile, const SealKey& key) {
+  if (!vault.save(vaultName(sealedFile), key)) return;
+  std::error_code ec;
+  std::filesystem::remove(keyFileOf(sealedFile), ec);
+}
+
+// The sealed file's key: from the vault when one is bound and holds it, else from the key
+// file beside it (moved into the vault on the way); nullopt when neither has one.
+Result<std::optional<SealKey>> existingSealKey(const std::filesystem::path& sealedFile) {
+  KeyVault* vault = keyVault();
+  if (vault) {
+    auto stored = vault->load(vaultName(sealedFile));
+    if (stored && *stored) return stored;
+    if (!stored) vault = nullptr;  // it cannot answer: the key files stay in use
+  }
+  auto fromFile = loadSealKey(keyFileOf(sealedFile));
+  if (fromFile && *fromFile && vault) moveIntoVault(*vault, sealedFile, **fromFile);
+  return fromFile;
+}
+
+// The key to seal with: the existing one, or a new one when there is none usable (the
+// old file was unreadable without it anyway), kept in the vault when it takes it.
+Result<SealKey> sealKeyFor(const std::filesystem::path& file) {
+  if (auto key = existingSealKey(file); key && *key) return **key;
+  if (KeyVault* vault = keyVault()) {
+    const SealKey fresh = SealKey::random();
+    if (vault->save(vaultName(file), fresh)) {
+      std::error_code ec;
+      std::filesystem::remove(keyFileOf(file), ec);
+      return fresh;
+    }
+  }
+  return createSealKey(keyFileOf(file));
+}
+
 Result<Values> readProtected(const std::filesystem::path& file, std::string_view name) {
   auto sealed = readWholeFile(file, kMaxStoreFileBytes);
   if (!sealed) return sealed.error();
   if (!*sealed) return Values{};
   if (!sealingAvailable()) return makeError("encryption library cannot start");
-  auto key = loadSealKey(keyFileOf(file));
+  auto key = existingSealKey(file);
   if (!key) return key.error();
-  if (!*key) return makeError("its key file is missing");
+  if (!*key) return makeError("its key is missing");
   auto document = unsealDocument(**sealed, **key, name);
   if (!document) return document.error();
   auto values = decodeStoreDocument(*document);
@@ -56,15 +101,15 @@ Result<Values> readProtected(const std::filesystem::path& file, std::string_view
   return values;
 }
 
-// The key to seal with: the one beside the file, or a new one when there is none
-// usable (the old file was unreadable without it anyway).
-Result<SealKey> sealKeyFor(const std::filesystem::path& file) {
-  const auto keyFile = keyFileOf(file);
-  if (auto key = loadSealKey(keyFile); key && *key) return **key;
-  return createSealKey(keyFile);
+KeyVault*& boundVault() {
+  static KeyVault* vault = nullptr;
+  return vault;
 }
 
 }  // namespace
+
+void setKeyVault(KeyVault* vault) { boundVault() = vault; }
+KeyVault* keyVault() { return boundVault(); }
 
 Store::Store(std::filesystem::path file, std::string name, bool isProtected)
     : file_(std::move(file)), name_(std::move(name)), protected_(isProtected) {}
@@ -161,8 +206,11 @@ Status Store::close() {
 
 Status Store::write() {
   std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
-  if (ec) return makeError("cannot create folder " + file_.parent_path().string() + ": " + ec.message());
+  const auto folder = file_.parent_path();
+  if (std::filesystem::create_directories(folder, ec))
+    // A folder of the app's own, private to the user like the files in it.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+  if (ec) return makeError("cannot create folder " + folder.string() + ": " + ec.message());
   std::string document = encodeStoreDocument(values_);
   if (!protected_) return writeFileAtomically(file_, document);
 

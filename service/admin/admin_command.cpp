@@ -1,5 +1,7 @@
 #include "service/admin/admin_command.h"
 
+#include "service/default_paths.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,24 +15,24 @@
 #include "runtime/text/form_coding.h"
 #include "runtime/text/json.h"
 
-#ifndef LUMO_SOURCE_DIR
-#error "LUMO_SOURCE_DIR must name the source tree"
-#endif
-
 namespace svc {
 
 namespace {
 
+// What the command does: its form and actions.
+const char* usageText() {
+  return "usage: lumo-service admin [--port-file F | --url URL] [--token-file F] ACTION\n"
+         "  message ROOM TEXT   system message to a room\n"
+         "  ban MEMBER          ban a member and send him out\n"
+         "  end ROOM            end a room (everyone logs out)\n"
+         "  chime ROOM          ring the performer's chime\n"
+         "  push MEMBER TEXT [CATEGORY]\n"
+         "                      notification to the devices registered for a member code\n"
+         "  attribution         the stored install-attribution reports, one JSON line each\n";
+}
+
 int usage(const char* why) {
-  std::cerr << "lumo-service admin: " << why << "\n"
-            << "usage: lumo-service admin [--port-file F | --url URL] [--token-file F] ACTION\n"
-            << "  message ROOM TEXT   system message to a room\n"
-            << "  ban MEMBER          ban a member and send him out\n"
-            << "  end ROOM            end a room (everyone logs out)\n"
-            << "  chime ROOM          ring the performer's chime\n"
-            << "  push MEMBER TEXT [CATEGORY]\n"
-            << "                      notification to the devices registered for a member code\n"
-            << "  attribution         the stored install-attribution reports, one JSON line each\n";
+  std::cerr << "lumo-service admin: " << why << "\n" << usageText();
   return 2;
 }
 
@@ -47,8 +49,14 @@ int runAdminCommand(const QStringList& arguments) {
   const QCommandLineOption portFileOpt("port-file", "The service's port file (its \"web\" address is used).", "file");
   const QCommandLineOption urlOpt("url", "The service's web address.", "url");
   const QCommandLineOption tokenFileOpt("token-file", "File holding the admin token.", "file");
-  cli.addOptions({portFileOpt, urlOpt, tokenFileOpt});
+  const QCommandLineOption helpOpt({"h", "help"}, "This text.");
+  cli.addOptions({helpOpt, portFileOpt, urlOpt, tokenFileOpt});
   if (!cli.parse(QStringList{"lumo-service admin"} + arguments)) return usage(cli.errorText().toUtf8().constData());
+  if (cli.isSet(helpOpt)) {
+    std::cout << usageText();
+    for (const auto& option : cli.helpText().split('\n').mid(2)) std::cout << option.toStdString() << "\n";
+    return 0;
+  }
   const QStringList rest = cli.positionalArguments();
   if (rest.isEmpty()) return usage("no action");
 
@@ -59,9 +67,9 @@ int runAdminCommand(const QStringList& arguments) {
     if (!doc) return usage("the port file is not the service's");
     web = rt::text::jsonString(*doc, "web", web);
   }
-  const std::string source = LUMO_SOURCE_DIR;
+  const svc::DefaultPaths paths = svc::buildDefaultPaths();
   const QString tokenFile =
-      cli.isSet(tokenFileOpt) ? cli.value(tokenFileOpt) : QString::fromStdString(source + "/.local/service/admin.token");
+      cli.isSet(tokenFileOpt) ? cli.value(tokenFileOpt) : QString::fromStdString(paths.dataDir + "/admin.token");
   const std::string token = readAll(tokenFile);
   if (token.empty()) return usage("no admin token (is the service running? see --token-file)");
 
@@ -90,8 +98,7 @@ int runAdminCommand(const QStringList& arguments) {
     return usage("unknown action or wrong number of arguments");
   }
 
-  const QByteArray certs = qgetenv("LUMO_CERTS");
-  const std::string trust = (certs.isEmpty() ? source + "/.local/certs" : certs.toStdString()) + "/ca.pem";
+  const std::string trust = paths.certsDir + "/ca.pem";
   desk::QtEventLoop loop;
   desk::QtHttpClient http(loop, trust);
   auto request = rt::http::post(web + path, "application/x-www-form-urlencoded", rt::text::encodeForm(form));

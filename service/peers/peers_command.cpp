@@ -1,5 +1,7 @@
 #include "service/peers/peers_command.h"
 
+#include "service/default_paths.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -19,20 +21,20 @@
 #include "service/quit_on_signal.h"
 #include "service/state/seed.h"
 
-#ifndef LUMO_SOURCE_DIR
-#error "LUMO_SOURCE_DIR must name the source tree"
-#endif
-
 namespace svc {
 
 namespace {
 
+// What the command does: its form and actions.
+const char* usageText() {
+  return "usage: lumo-service peers [--port-file F | --url URL] [--seed FILE] [--performer ID] "
+         "[--member ID]... [--lines N]\n"
+         "  defaults: performer hana, member taro, accounts and passwords from service/demo_seed.json;\n"
+         "  --performer \"\" or --member \"\" runs none of them\n";
+}
+
 int usage(const std::string& why) {
-  std::cerr << "lumo-service peers: " << why << "\n"
-            << "usage: lumo-service peers [--port-file F | --url URL] [--seed FILE] [--performer ID] "
-               "[--member ID]... [--lines N]\n"
-            << "  defaults: performer hana, member taro, accounts and passwords from service/demo_seed.json;\n"
-            << "  --performer \"\" or --member \"\" runs none of them\n";
+  std::cerr << "lumo-service peers: " << why << "\n" << usageText();
   return 2;
 }
 
@@ -46,9 +48,15 @@ int runPeersCommand(const QStringList& arguments) {
   const QCommandLineOption performerOpt("performer", "Login id of the scripted performer (\"\" for none).", "id");
   const QCommandLineOption memberOpt("member", "Login id of a scripted member (repeatable; \"\" for none).", "id");
   const QCommandLineOption linesOpt("lines", "Lines each member says before logging out.", "n");
-  cli.addOptions({portFileOpt, urlOpt, seedOpt, performerOpt, memberOpt, linesOpt});
+  const QCommandLineOption helpOpt({"h", "help"}, "This text.");
+  cli.addOptions({helpOpt, portFileOpt, urlOpt, seedOpt, performerOpt, memberOpt, linesOpt});
   if (!cli.parse(QStringList{"lumo-service peers"} + arguments)) return usage(cli.errorText().toStdString());
 
+  if (cli.isSet(helpOpt)) {
+    std::cout << usageText();
+    for (const auto& option : cli.helpText().split('\n').mid(2)) std::cout << option.toStdString() << "\n";
+    return 0;
+  }
   std::string web = "https://127.0.0.1:8443";
   if (cli.isSet(urlOpt)) web = cli.value(urlOpt).toStdString();
   if (cli.isSet(portFileOpt)) {
@@ -58,8 +66,8 @@ int runPeersCommand(const QStringList& arguments) {
     if (!doc) return usage("the port file is not the service's");
     web = rt::text::jsonString(*doc, "web", web);
   }
-  const std::string source = LUMO_SOURCE_DIR;
-  QFile seedFile(cli.isSet(seedOpt) ? cli.value(seedOpt) : QString::fromStdString(source + "/service/demo_seed.json"));
+  const svc::DefaultPaths paths = svc::buildDefaultPaths();
+  QFile seedFile(cli.isSet(seedOpt) ? cli.value(seedOpt) : QString::fromStdString(paths.seedFile));
   if (!seedFile.open(QIODevice::ReadOnly)) return usage("cannot read the seed file");
   auto seed = parseSeed(seedFile.readAll().toStdString());
   if (!seed) return usage("seed: " + seed.error().describe());
@@ -74,8 +82,7 @@ int runPeersCommand(const QStringList& arguments) {
     if (!ok || lines < 1 || lines > 1000) return usage("--lines takes 1 to 1000");
   }
 
-  const QByteArray certs = qgetenv("LUMO_CERTS");
-  const std::string trust = (certs.isEmpty() ? source + "/.local/certs" : certs.toStdString()) + "/ca.pem";
+  const std::string trust = paths.certsDir + "/ca.pem";
   desk::QtEventLoop loop;
   desk::QtHttpClient http(loop, trust);
   desk::QtRtmpTransportFactory transports(loop, trust);

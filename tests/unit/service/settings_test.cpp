@@ -5,7 +5,7 @@
 namespace {
 
 TEST(Settings, DefaultsBindLoopbackAndTakeTheLocalCertificate) {
-  auto s = svc::parseSettings("{}", "/certs", "/src");
+  auto s = svc::parseSettings("{}", svc::sourceTreePaths("/certs", "/src"));
   ASSERT_TRUE(s);
   EXPECT_EQ(s->bindAddress, "127.0.0.1");
   EXPECT_EQ(s->httpsPort, 8443);
@@ -22,7 +22,7 @@ TEST(Settings, DefaultsBindLoopbackAndTakeTheLocalCertificate) {
 
 TEST(Settings, TakesValuesAndRefusesMistakes) {
   auto s = svc::parseSettings(R"({"httpsPort": 0, "pushPort": 0, "allowPlainRtmp": true, "performerUrlType": "tavi", "idleUploadIntervalSeconds": 3, "attributionAppToken": "abc123def456"})",
-                              "/c", "/s");
+                              svc::sourceTreePaths("/c", "/s"));
   ASSERT_TRUE(s) << s.error().describe();
   EXPECT_EQ(s->httpsPort, 0);
   EXPECT_EQ(s->pushPort, 0);
@@ -36,7 +36,7 @@ TEST(Settings, TakesValuesAndRefusesMistakes) {
                           R"({"stampBonusKey": "short"})", R"({"idleUploadIntervalSeconds": 0})",
                           R"({"attributionAppToken": "abc123def45"})", R"({"attributionAppToken": "ABC123DEF456"})",
                           R"({"attributionAppToken": ""})", "[1]", "{"})
-    EXPECT_FALSE(svc::parseSettings(bad, "/c", "/s")) << bad;
+    EXPECT_FALSE(svc::parseSettings(bad, svc::sourceTreePaths("/c", "/s"))) << bad;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ class SiteTest : public ::testing::Test {
 
   testing_support::TempFolder dir_;
   std::unique_ptr<svc::ServiceState> state_;
-  svc::Settings settings_ = svc::defaultSettings("/certs", "/src");
+  svc::Settings settings_ = svc::defaultSettings(svc::sourceTreePaths("/certs", "/src"));
   svc::UploadStore uploads_{(dir_.path() / "uploads").string()};
   std::unique_ptr<svc::web::Site> site_;
   std::int64_t now_ = 1'700'000'000;

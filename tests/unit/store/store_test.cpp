@@ -91,13 +91,15 @@ TEST(Store, RefusesNonFiniteNumbersAndChangesAfterClose) {
   EXPECT_EQ(folder.open("s")->number("n"), -0.25);
 }
 
-TEST(Store, FileIsPrivateToTheUser) {
+TEST(Store, FileAndTheFolderItMadeArePrivateToTheUser) {
   store_test::TempFolder dir;
   StoreFolder folder(dir.path() / "new" / "folder");
   ASSERT_TRUE(folder.open("s")->setText("k", "v"));
   struct stat info {};
   ASSERT_EQ(::stat((dir.path() / "new" / "folder" / "s.store").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((dir.path() / "new" / "folder").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST(Store, MissingFileOpensEmptyWithoutWarning) {
