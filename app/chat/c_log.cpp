@@ -40,8 +40,7 @@ CLog::Variant CLog::variant(int kind) {
 
 CLog::CLog(rt::display::Element& container, int kind, rt::display::RichTextLayouter& layouter,
            StampPictureLoader& loader, std::function<double()> random, CLogOutcomes outcomes)
-    : kind_(kind),
-      variant_(variant(kind)),
+    : variant_(variant(kind)),
       loader_(loader),
       random_(std::move(random)),
       outcomes_(std::move(outcomes)),

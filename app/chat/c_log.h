@@ -86,7 +86,6 @@ class CLog {
   void forgetStamps();
   void loaded(const std::string& name, rt::Result<rt::display::Image> result);
 
-  int kind_;
   Variant variant_;
   StampPictureLoader& loader_;
   std::function<double()> random_;
