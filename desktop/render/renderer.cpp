@@ -7,6 +7,7 @@
 #include "desktop/render/art_key.h"
 #include "desktop/render/qt_conversions.h"
 #include "runtime/display/bitmap.h"
+#include "runtime/display/rich_text_view.h"
 #include "runtime/display/video_surface.h"
 
 namespace desk {
@@ -145,6 +146,9 @@ void Renderer::paint(QPainter& p, const Element& e, const rt::display::Transform
     case ElementKind::Video:
       paintVideo(p, e);
       break;
+    case ElementKind::RichText:
+      paintRichText(p, static_cast<const rt::display::RichTextView&>(e), t, region);
+      break;
   }
   for (const auto& c : e.children())
     if (c->present()) paint(p, *c, t, alpha, region);
@@ -265,6 +269,15 @@ void Renderer::paintBitmap(QPainter& p, const Element& e) {
   p.setRenderHint(QPainter::SmoothPixmapTransform, bitmap.smoothing());
   p.drawImage(QPointF(0, 0), wrap(*bitmap.image()));
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+void Renderer::paintRichText(QPainter& p, const rt::display::RichTextView& view, const rt::display::Transform& t,
+                             const rt::display::DirtyRegion& region) {
+  // Only the paragraphs in the area being drawn are laid out and drawn.
+  rt::display::Transform inverse;
+  if (!t.inverted(inverse)) return;
+  const rt::display::Rect visible = inverse.mapRect(region.bounds().intersected(view.drawnBounds()));
+  richText_.draw(p, view, visible.intersected(view.contentBounds()));
 }
 
 void Renderer::paintVideo(QPainter& p, const Element& e) {

@@ -9,6 +9,7 @@
 
 #include "desktop/render/picture_cache.h"
 #include "desktop/render/raster_cache.h"
+#include "desktop/render/rich_text_layouts.h"
 #include "desktop/render/text_layouts.h"
 #include "runtime/display/stage.h"
 
@@ -25,6 +26,8 @@ class Renderer final : public rt::display::TextHitTester {
   const QImage& frame() const { return frame_; }
 
   std::size_t characterAt(const rt::display::TextField& field, rt::display::Point local) const override;
+  // The layouter rich-text views are measured with, so that they are drawn as measured.
+  RichTextLayouts& richTextLayouter() { return richText_; }
 
  private:
   void paint(QPainter& p, const rt::display::Element& e, const rt::display::Transform& parent, double opacity,
@@ -36,10 +39,13 @@ class Renderer final : public rt::display::TextHitTester {
   void paintLabel(QPainter& p, const rt::display::LabelArt& label);
   void paintVideo(QPainter& p, const rt::display::Element& e);
   void paintBitmap(QPainter& p, const rt::display::Element& e);
+  void paintRichText(QPainter& p, const rt::display::RichTextView& view, const rt::display::Transform& t,
+                     const rt::display::DirtyRegion& region);
 
   QImage frame_;
   PictureCache pictures_;
   mutable TextLayouts layouts_;
+  RichTextLayouts richText_;
   RasterCache artPixels_;
   RasterCache textPixels_;
 };

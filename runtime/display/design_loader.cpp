@@ -33,6 +33,8 @@ std::string kindName(ElementKind k) {
       return "a bitmap";
     case ElementKind::Video:
       return "a video surface";
+    case ElementKind::RichText:
+      return "a rich text view";
   }
   return "an element";
 }

@@ -19,7 +19,7 @@ namespace rt::display {
 
 class Stage;
 
-enum class ElementKind : std::uint8_t { Clip, Text, Bitmap, Video };
+enum class ElementKind : std::uint8_t { Clip, Text, Bitmap, Video, RichText };
 
 struct Frame {
   std::string label;  // for designers and debug output
