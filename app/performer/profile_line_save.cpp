@@ -1,7 +1,7 @@
 #include "app/performer/profile_line_save.h"
 
 #include "app/performer/site_address.h"
-#include "app/string_util.h"
+#include "app/chat/string_util.h"
 
 namespace app::performer {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "app/performer/site_address.h"
-#include "app/string_util.h"
+#include "app/chat/string_util.h"
 
 namespace app::performer {
 namespace {

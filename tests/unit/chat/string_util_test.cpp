@@ -1,4 +1,4 @@
-#include "app/string_util.h"
+#include "app/chat/string_util.h"
 
 #include <gtest/gtest.h>
 
@@ -31,5 +31,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"space_after_ideographic_stays", "\xE3\x80\x80 a", "\xE3\x80\x80 a", " a"},
                       TrimCase{"empty", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(StringUtilWrite, EscapesHandlesAlwaysAndTextsOnlyForSystemLines) {
+  app::ChatLog log;
+  StringUtil::write("SYSTEM", "a<b", "#dd4444", 0, log);
+  StringUtil::write("x>y", "a<b", "#009F9F", 1, log, 14);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], (app::ChatLogEntry{"SYSTEM", "a&lt;b", "#dd4444", 0, 0}));
+  EXPECT_EQ(log[1], (app::ChatLogEntry{"x&gt;y", "a<b", "#009F9F", 1, 14}));
+  EXPECT_EQ(StringUtil::escape("<<>>&\""), "&lt;&lt;&gt;&gt;&\"");
+}
+
+TEST(StringUtilWrite, TheLogKeepsTheNewestFortyEntries) {
+  app::ChatLog log;
+  for (int i = 1; i <= 41; ++i) StringUtil::write("h", std::to_string(i), "#000000", 0, log);
+  ASSERT_EQ(log.size(), StringUtil::logMax);
+  EXPECT_EQ(log.front().text, "2");
+  EXPECT_EQ(log.back().text, "41");
+}
 
 }  // namespace
