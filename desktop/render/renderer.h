@@ -25,6 +25,7 @@ class Renderer final : public rt::display::TextHitTester {
   const QImage& frame() const { return frame_; }
 
   std::size_t characterAt(const rt::display::TextField& field, rt::display::Point local) const override;
+  rt::display::Rect caretBox(const rt::display::TextField& field, std::size_t index) const override;
 
  private:
   void paint(QPainter& p, const rt::display::Element& e, const rt::display::Transform& parent, double opacity,

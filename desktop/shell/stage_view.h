@@ -63,6 +63,7 @@ class StageView final : public QWidget {
   Renderer& renderer_;
   double zoom_;
   bool renderQueued_ = false;
+  bool imFollowing_ = false;  // a field had the focus at the last frame
   QSize stageSize_;  // as last set; the stage learns it on its loop
   WebViewLayer* mainWebView_ = nullptr;
   std::vector<WebViewLayer*> webViews_;  // bottom to top

@@ -217,6 +217,9 @@ struct CharacterOfFixedWidth : rt::display::TextHitTester {
   std::size_t characterAt(const TextField& f, rt::display::Point local) const override {
     return std::min<std::size_t>(f.length(), static_cast<std::size_t>(local.x / 10));
   }
+  rt::display::Rect caretBox(const TextField&, std::size_t index) const override {
+    return {TextField::kGutter + 10.0 * static_cast<double>(index), TextField::kGutter, TextField::kCaretWidth, 30};
+  }
 };
 
 TEST_F(StageFixture, TapOnALinkOfHtmlTextReportsItsAddress) {

@@ -31,6 +31,7 @@ struct ShotCase {
 class ChatScreenShot : public ::testing::TestWithParam<ShotCase> {
  protected:
   static void SetUpTestSuite() {
+    if (QCoreApplication::instance()) return;  // the renderer's tests made it
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "chat_screen_screenshot_test";
