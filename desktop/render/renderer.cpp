@@ -19,7 +19,6 @@ using rt::display::TextField;
 
 // Selected text is drawn over this colour.
 const QColor kSelection(35, 169, 156, 90);
-constexpr double kCaretWidth = 3;
 
 void applyStyle(QPainter& p, const rt::display::ShapeStyle& s) {
   p.setBrush(s.fill ? QBrush(toQColor(*s.fill)) : QBrush(Qt::NoBrush));
@@ -229,14 +228,8 @@ void Renderer::paintField(QPainter& p, const TextField& field) {
   }
   const auto& l = layouts_.field(field);
   const bool caret = field.caretShown();
-  const int caret16 = l.utf16Index[std::min(field.caretIndex(), l.utf16Index.size() - 1)];
-  QPointF origin(TextField::kGutter, TextField::kGutter);
-  // A single line longer than its box scrolls so that the caret stays in view.
-  if (field.focused() && !field.multiline() && l.layout.lineCount() > 0) {
-    const double room = field.boxWidth() - 2 * TextField::kGutter - kCaretWidth;
-    const double caretX = l.layout.lineAt(0).cursorToX(caret16);
-    if (caretX > room) origin.rx() -= caretX - room;
-  }
+  // A single line longer than its box is scrolled (the stage keeps the caret in view).
+  QPointF origin(TextField::kGutter - (field.multiline() ? 0 : field.scrollH()), TextField::kGutter);
   p.save();
   p.setClipRect(box, Qt::IntersectClip);
   QList<QTextLayout::FormatRange> selections;
@@ -250,15 +243,9 @@ void Renderer::paintField(QPainter& p, const TextField& field) {
   p.setPen(toQColor(field.defaultFormat().color));
   l.layout.draw(&p, origin, selections);
   if (caret) {
-    double x = 0, y = 0, h = l.emptyLineHeight;
-    if (l.layout.lineCount() > 0) {
-      QTextLine line = l.layout.lineForTextPosition(caret16);
-      if (!line.isValid()) line = l.layout.lineAt(l.layout.lineCount() - 1);
-      x = line.cursorToX(caret16);
-      y = line.y();
-      h = line.height();
-    }
-    p.fillRect(QRectF(origin.x() + x, origin.y() + y, kCaretWidth, h), toQColor(field.defaultFormat().color));
+    const auto c = layouts_.caretBox(field, field.displayCaretIndex());
+    p.fillRect(QRectF(origin.x() - TextField::kGutter + c.x, origin.y() - TextField::kGutter + c.y, c.width, c.height),
+               toQColor(field.defaultFormat().color));
   }
   p.restore();
 }
@@ -296,5 +283,7 @@ void Renderer::paintVideo(QPainter& p, const Element& e) {
 std::size_t Renderer::characterAt(const TextField& field, rt::display::Point local) const {
   return layouts_.characterAt(field, local);
 }
+
+rt::display::Rect Renderer::caretBox(const TextField& field, std::size_t index) const { return layouts_.caretBox(field, index); }
 
 }  // namespace desk

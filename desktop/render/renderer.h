@@ -28,6 +28,7 @@ class Renderer final : public rt::display::TextHitTester {
   std::size_t characterAt(const rt::display::TextField& field, rt::display::Point local) const override;
   // The layouter rich-text views are measured with, so that they are drawn as measured.
   RichTextLayouts& richTextLayouter() { return richText_; }
+  rt::display::Rect caretBox(const rt::display::TextField& field, std::size_t index) const override;
 
  private:
   void paint(QPainter& p, const rt::display::Element& e, const rt::display::Transform& parent, double opacity,

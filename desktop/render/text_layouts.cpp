@@ -89,14 +89,25 @@ const TextLayouts::Field& TextLayouts::field(const TextField& f) {
   auto& out = *entry.layout;
   const auto& base = f.defaultFormat();
   const QFont baseFont = font(base.size, base.bold, base.italic);
-  out.layout.setText(layoutText(f.text(), out.utf16Index));
+  out.layout.setText(layoutText(f.displayText(), out.utf16Index));
   out.layout.setFont(baseFont);
   QList<QTextLayout::FormatRange> formats;
-  int start = 0;
-  for (const auto& run : f.runs()) {
-    const int length = static_cast<int>(QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size())).size());
-    formats.append({start, length, charFormat(run.format, base)});
-    start += length;
+  if (f.composing()) {
+    // The text an input method is composing shows underlined at the caret.
+    const int from = out.utf16Index[std::min(f.caretIndex(), out.utf16Index.size() - 1)];
+    const int to = out.utf16Index[std::min(f.caretIndex() + (f.displayLength() - f.length()), out.utf16Index.size() - 1)];
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    formats.append({0, static_cast<int>(out.layout.text().size()), charFormat(base, base)});
+    formats.append({from, to - from, underline});
+  } else {
+    int start = 0;
+    for (const auto& run : f.runs()) {
+      const int length =
+          static_cast<int>(QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size())).size());
+      formats.append({start, length, charFormat(run.format, base)});
+      start += length;
+    }
   }
   out.layout.setFormats(formats);
   // Alignment follows the default look, as a field's paragraph format does.
@@ -134,6 +145,20 @@ std::size_t TextLayouts::characterAt(const TextField& f, rt::display::Point loca
   const int at16 = line.xToCursor(x);
   const auto it = std::lower_bound(l.utf16Index.begin(), l.utf16Index.end(), at16);
   return static_cast<std::size_t>(std::min<std::ptrdiff_t>(it - l.utf16Index.begin(), static_cast<std::ptrdiff_t>(f.length())));
+}
+
+rt::display::Rect TextLayouts::caretBox(const TextField& f, std::size_t index) {
+  const Field& l = field(f);
+  const int at16 = l.utf16Index[std::min(index, l.utf16Index.size() - 1)];
+  double x = 0, y = 0, h = l.emptyLineHeight;
+  if (l.layout.lineCount() > 0) {
+    QTextLine line = l.layout.lineForTextPosition(at16);
+    if (!line.isValid()) line = l.layout.lineAt(l.layout.lineCount() - 1);
+    x = line.cursorToX(at16);
+    y = line.y();
+    h = line.height();
+  }
+  return {TextField::kGutter + x, TextField::kGutter + y, TextField::kCaretWidth, h};
 }
 
 void TextLayouts::endFrame() {

@@ -36,6 +36,8 @@ class TextLayouts {
   const Field& label(const rt::display::LabelArt& label);
   // The character of a field at a point of its box (for taps that place the caret).
   std::size_t characterAt(const rt::display::TextField& f, rt::display::Point local);
+  // The caret's box before a character of the shown text, in the field's unscrolled coordinates.
+  rt::display::Rect caretBox(const rt::display::TextField& f, std::size_t index);
 
   void endFrame();
   std::size_t size() const { return fields_.size() + labels_.size(); }

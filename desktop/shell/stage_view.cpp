@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -124,6 +125,12 @@ void StageView::scheduleRender() {
 
 void StageView::renderNow() {
   const auto region = renderer_.render(stage_);
+  // The input method follows the focused field's caret (its candidate window sits there).
+  const auto* field = stage_.focus();
+  if (field || imFollowing_) {
+    imFollowing_ = field != nullptr;
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImQueryInput);
+  }
   for (const auto& r : region.rects()) {
     const QRectF w(toWidget({r.x, r.y}), toWidget({r.right(), r.bottom()}));
     update(w.toAlignedRect().adjusted(-1, -1, 1, 1));
@@ -173,6 +180,8 @@ rt::display::Point StageView::stagePoint(QPointF widgetPoint) const {
 void StageView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   setFocus();
+  // A tap ends a composition: the input method commits it before the caret moves.
+  if (stage_.focus() && stage_.focus()->composing()) QGuiApplication::inputMethod()->commit();
   stage_.pointerDown(stagePoint(event->position()));
   followPointer();
 }
@@ -219,13 +228,45 @@ void StageView::keyPressEvent(QKeyEvent* event) {
 }
 
 void StageView::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty()) stage_.textInput(event->commitString().toStdString());
+  // The composition's cursor comes as an attribute, in UTF-16 units of the composition.
+  qsizetype cursor16 = event->preeditString().size();
+  for (const auto& a : event->attributes())
+    if (a.type == QInputMethodEvent::Cursor) cursor16 = a.start;
+  const QString preedit = event->preeditString();
+  const auto cursor = static_cast<std::size_t>(preedit.left(std::clamp<qsizetype>(cursor16, 0, preedit.size())).toUcs4().size());
+  stage_.inputMethod(event->commitString().toStdString(), preedit.toStdString(), cursor);
   event->accept();
 }
 
 QVariant StageView::inputMethodQuery(Qt::InputMethodQuery query) const {
-  if (query == Qt::ImEnabled) return stage_.focus() != nullptr && stage_.focus()->input();
-  return QWidget::inputMethodQuery(query);
+  const rt::display::TextField* field = stage_.focus();
+  const bool editing = field && field->input();
+  if (query == Qt::ImEnabled) return editing;
+  if (!editing) return QWidget::inputMethodQuery(query);
+  const QString text = QString::fromStdString(field->text());
+  // Character indices of the model are code points; the input method counts UTF-16 units.
+  auto utf16 = [&](std::size_t index) {
+    qsizetype units = 0;
+    for (std::size_t i = 0; i < index && units < text.size(); ++i) units += text[units].isHighSurrogate() ? 2 : 1;
+    return static_cast<int>(std::min(units, text.size()));
+  };
+  switch (query) {
+    case Qt::ImCursorRectangle: {
+      const auto r = stage_.inputCaretRect();
+      if (!r) return QRect();
+      return QRectF(toWidget({r->x, r->y}), toWidget({r->right(), r->bottom()})).toAlignedRect();
+    }
+    case Qt::ImSurroundingText:
+      return text;
+    case Qt::ImCursorPosition:
+      return utf16(field->caretIndex());
+    case Qt::ImAnchorPosition:
+      return utf16(field->selectionBegin() == field->caretIndex() ? field->selectionEnd() : field->selectionBegin());
+    case Qt::ImCurrentSelection:
+      return text.mid(utf16(field->selectionBegin()), utf16(field->selectionEnd()) - utf16(field->selectionBegin()));
+    default:
+      return QWidget::inputMethodQuery(query);
+  }
 }
 
 }  // namespace desk

@@ -41,6 +41,9 @@ class StageView final : public QWidget {
   const std::vector<WebViewLayer*>& webViewLayers() const { return webViews_; }
 
   QSize sizeHint() const override;
+  // The focused field as the input method sees it: enabled, its text, caret and selection,
+  // and the caret's place on the widget for the candidate window.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,7 +54,6 @@ class StageView final : public QWidget {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
-  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
   void scheduleRender();
@@ -63,6 +65,7 @@ class StageView final : public QWidget {
   Renderer& renderer_;
   double zoom_;
   bool renderQueued_ = false;
+  bool imFollowing_ = false;  // a field had the focus at the last frame
   QSize stageSize_;  // as last set; the stage learns it on its loop
   WebViewLayer* mainWebView_ = nullptr;
   std::vector<WebViewLayer*> webViews_;  // bottom to top

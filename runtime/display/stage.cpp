@@ -88,6 +88,12 @@ void Stage::textInput(std::string text) {
   });
 }
 
+void Stage::inputMethod(std::string commit, std::string composition, std::size_t cursor) {
+  loop_.post([this, alive = alive_, commit = std::move(commit), composition = std::move(composition), cursor] {
+    if (*alive) deliverInputMethod(commit, composition, cursor);
+  });
+}
+
 void Stage::resize(int width, int height) {
   loop_.post([this, alive = alive_, width, height] {
     if (!*alive || (width == width_ && height == height_)) return;
@@ -111,6 +117,15 @@ Element* Stage::hovered() const {
 }
 
 void Stage::deliverPointer(EventType type, Point p) {
+  if (auto field = selecting_.lock(); field && type != EventType::PointerDown) {
+    // A press in an input field selects from there to wherever the pointer goes.
+    auto& f = static_cast<TextField&>(*field);
+    if (f.stage() == this && focus() == &f) {
+      f.setSelection(selectionAnchor_, characterAt(f, p));
+      keepCaretInView(f);
+    }
+    if (type == EventType::PointerUp) selecting_.reset();
+  }
   Element* target = hitTest(p);
   updateHover(target == root_.get() ? nullptr : target, p);
   if (type == EventType::PointerDown) focusByTap(target, p);
@@ -160,8 +175,11 @@ void Stage::focusByTap(Element* target, Point p) {
   auto& field = static_cast<TextField&>(*target);
   if (!field.input()) return;
   setFocus(&field);
-  const std::size_t at = textHitTester_ ? textHitTester_->characterAt(field, field.globalToLocal(p)) : field.length();
+  const std::size_t at = characterAt(field, p);
   field.setSelection(at, at);
+  keepCaretInView(field);
+  selecting_ = field.weak_from_this();
+  selectionAnchor_ = at;
   if (field.needsSoftKeyboard()) requestSoftKeyboard();
 }
 
@@ -181,7 +199,9 @@ void Stage::deliverKey(Key key, bool shift) {
   if (e.defaultPrevented()) return;
   if (field && focus() == field) {
     const std::string before = field->text();
-    if (field->applyEditKey(key, shift) && field->text() != before) {
+    const bool applied = field->applyEditKey(key, shift);
+    if (applied) keepCaretInView(*field);
+    if (applied && field->text() != before) {
       restartCaret();
       Event change(EventType::Change);
       dispatch(*field, change);
@@ -195,9 +215,55 @@ void Stage::deliverText(const std::string& text) {
   if (!field || !field->input()) return;
   auto keep = field->shared_from_this();
   if (!field->replaceSelection(text)) return;
+  keepCaretInView(*field);
   restartCaret();
   Event change(EventType::Change);
   dispatch(*field, change);
+}
+
+void Stage::deliverInputMethod(const std::string& commit, const std::string& composition, std::size_t cursor) {
+  TextField* field = focus();
+  if (!field || !field->input()) return;
+  auto keep = field->shared_from_this();
+  bool changed = field->setComposition({}, 0);
+  if (!commit.empty()) changed = field->replaceSelection(commit) || changed;
+  changed = field->setComposition(composition, cursor) || changed;
+  keepCaretInView(*field);
+  restartCaret();
+  if (!changed) return;
+  Event change(EventType::Change);
+  dispatch(*field, change);
+}
+
+std::size_t Stage::characterAt(TextField& field, Point stagePoint) const {
+  if (!textHitTester_) return field.length();
+  Point local = field.globalToLocal(stagePoint);
+  if (!field.multiline()) local.x += field.scrollH();
+  return std::min(textHitTester_->characterAt(field, local), field.length());
+}
+
+void Stage::keepCaretInView(TextField& field) {
+  if (!textHitTester_ || field.multiline()) {
+    field.setScrollH(0);
+    return;
+  }
+  const double room = std::max(0.0, field.boxWidth() - 2 * TextField::kGutter - TextField::kCaretWidth);
+  const double caret = textHitTester_->caretBox(field, field.displayCaretIndex()).x - TextField::kGutter;
+  const double end = textHitTester_->caretBox(field, field.displayLength()).x - TextField::kGutter;
+  double scroll = field.scrollH();
+  if (caret - scroll > room) scroll = caret - room;
+  if (caret < scroll) scroll = caret;
+  // No empty space after the end of a line that was scrolled and then shortened.
+  scroll = std::min(scroll, std::max(0.0, end - room));
+  field.setScrollH(std::max(0.0, scroll));
+}
+
+std::optional<Rect> Stage::inputCaretRect() const {
+  TextField* field = focus();
+  if (!field || !field->input() || !textHitTester_) return std::nullopt;
+  Rect box = textHitTester_->caretBox(*field, field->displayCaretIndex());
+  if (!field->multiline()) box.x -= field->scrollH();
+  return field->stageTransform().mapRect(box);
 }
 
 void Stage::dispatch(Element& target, Event& event) {
@@ -230,6 +296,7 @@ void Stage::setFocus(TextField* field) {
   restartCaret();
   if (old) {
     auto keep = old->shared_from_this();
+    old->setComposition({}, 0);  // an unfinished composition goes with the focus
     old->changed();
     Event out(EventType::FocusOut);
     dispatch(*old, out);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,17 @@ class TextField;
 enum class Orientation : std::uint8_t { Portrait, Landscape };
 enum class AspectRatio : std::uint8_t { Any, Portrait, Landscape };
 
-// Maps a point in a text field to the character under it; the platform's text layout
-// provides it. Without one, a tap puts the caret at the end and links cannot be tapped.
+// Measures a text field's shown text (displayText(), unscrolled); the platform's text
+// layout provides it. Without one, a tap puts the caret at the end, links cannot be
+// tapped, a long line does not scroll and the input method has no caret to sit at.
 class TextHitTester {
  public:
   virtual ~TextHitTester() = default;
   // The index (in characters) of the character at `local` (field coordinates), or the
   // text's length when the point lies after the end.
   virtual std::size_t characterAt(const TextField& field, Point local) const = 0;
+  // The caret's box before the character at `index` of the shown text, field coordinates.
+  virtual Rect caretBox(const TextField& field, std::size_t index) const = 0;
 };
 
 class Stage {
@@ -69,6 +73,9 @@ class Stage {
   void pointerLeave();  // the pointer left the screen
   void keyDown(Key key, bool shift = false);
   void textInput(std::string text);  // typed or composed characters, UTF-8
+  // An input method's step: `commit` is inserted as typed, then `composition` (with its
+  // cursor, in characters) shows at the caret until the next step.
+  void inputMethod(std::string commit, std::string composition, std::size_t cursor);
   void resize(int width, int height);
   // The platform's own reaction to a back key nobody consumed (on a phone: leaving the app).
   std::function<void()> onUnhandledBack;
@@ -81,6 +88,9 @@ class Stage {
   void requestSoftKeyboard();
   bool softKeyboardOpen() const { return keyboardOpen_; }
   void setTextHitTester(const TextHitTester* tester) { textHitTester_ = tester; }
+  // Where the focused field's caret is, in stage pixels (the input method's candidate
+  // window sits there); empty without a focused input field or a text layout.
+  std::optional<Rect> inputCaretRect() const;
 
   // ---- Hit testing
   // The element that gets the pointer at a stage point, or the root when none does.
@@ -116,6 +126,9 @@ class Stage {
   void deliverPointer(EventType type, Point p);
   void deliverKey(Key key, bool shift);
   void deliverText(const std::string& text);
+  void deliverInputMethod(const std::string& commit, const std::string& composition, std::size_t cursor);
+  void keepCaretInView(TextField& field);
+  std::size_t characterAt(TextField& field, Point stagePoint) const;
   void updateHover(Element* target, Point p);
   void dispatch(Element& target, Event& event);
   void focusByTap(Element* target, Point p);
@@ -131,6 +144,8 @@ class Stage {
   std::weak_ptr<Element> focus_;
   bool keyboardOpen_ = false;
   const TextHitTester* textHitTester_ = nullptr;
+  std::weak_ptr<Element> selecting_;  // the field a pointer drag selects in
+  std::size_t selectionAnchor_ = 0;
   std::vector<std::weak_ptr<Element>> hovered_;  // deepest first
 
   Color background_ = Color::rgb(0xFFFFFF);

@@ -75,6 +75,9 @@ void TextField::setChars(std::u32string chars) {
 
 void TextField::setText(std::string_view text) {
   html_.clear();
+  composition_.clear();
+  compositionUtf8_.clear();
+  scrollH_ = 0;
   setChars(rt::text::decodeUtf8(text));
   caret_ = anchor_ = chars_.size();
   touch();
@@ -82,6 +85,9 @@ void TextField::setText(std::string_view text) {
 
 void TextField::setHtmlText(std::string_view html) {
   html_ = std::string(html);
+  composition_.clear();
+  compositionUtf8_.clear();
+  scrollH_ = 0;
   runs_ = parseHtmlSubset(html, format_);
   text_.clear();
   for (const auto& r : runs_) text_ += r.text;
@@ -181,6 +187,30 @@ bool TextField::applyEditKey(Key key, bool shift) {
     default:
       return false;
   }
+}
+
+bool TextField::setComposition(std::string_view text, std::size_t cursor) {
+  std::u32string next = rt::text::decodeUtf8(text);
+  std::erase_if(next, [](char32_t c) { return c < 0x20; });
+  const bool changed = !next.empty() && selectionBegin() != selectionEnd() && replaceSelection({});
+  if (next == composition_ && cursor == compositionCursor_) return changed;
+  composition_ = std::move(next);
+  compositionUtf8_ = rt::text::encodeUtf8(composition_);
+  compositionCursor_ = std::min(cursor, composition_.size());
+  caretPhase_ = true;
+  touch();
+  return changed;
+}
+
+std::string TextField::displayText() const {
+  if (composition_.empty()) return text_;
+  return rt::text::encodeUtf8(chars_.substr(0, caret_) + composition_ + chars_.substr(caret_));
+}
+
+void TextField::setScrollH(double x) {
+  if (x == scrollH_) return;
+  scrollH_ = x;
+  touch();
 }
 
 Rect TextField::contentBounds() const { return {0, 0, boxWidth_, boxHeight_}; }

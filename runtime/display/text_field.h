@@ -17,6 +17,8 @@ class TextField : public Element {
  public:
   // Space between the box and the text, as text fields of the platform keep it.
   static constexpr double kGutter = 2;
+  // Width of the caret as drawn; a scrolled line keeps room for it.
+  static constexpr double kCaretWidth = 3;
 
   static std::shared_ptr<TextField> create(std::string name, double width = 100, double height = 40);
 
@@ -63,6 +65,23 @@ class TextField : public Element {
   // Increments with every change of text or look, so a renderer can keep its layout.
   std::uint64_t revision() const { return revision_; }
 
+  // ---- Composition: text an input method is still composing. It shows at the caret
+  // (underlined, with its own cursor) but is not part of text() until committed.
+  const std::string& composition() const { return compositionUtf8_; }
+  bool composing() const { return !composition_.empty(); }
+  // Replaces the composition; a non-empty one first removes the selection, as typing
+  // would. `cursor` counts characters within it. Returns whether text() changed.
+  bool setComposition(std::string_view text, std::size_t cursor);
+  // What is shown: the text with the composition at the caret.
+  std::string displayText() const;
+  std::size_t displayLength() const { return chars_.size() + composition_.size(); }
+  // The caret in the shown text: in the composition while composing.
+  std::size_t displayCaretIndex() const { return caret_ + std::min(compositionCursor_, composition_.size()); }
+  // Horizontal scroll of a single-line field, design units: how far the text is moved
+  // left so that the caret stays in the box. The stage keeps it while the field is edited.
+  double scrollH() const { return scrollH_; }
+  void setScrollH(double x);
+
   // ---- Caret and selection
   std::size_t caretIndex() const { return caret_; }
   std::size_t selectionBegin() const { return std::min(anchor_, caret_); }
@@ -98,6 +117,10 @@ class TextField : public Element {
   std::u32string chars_;
   TextRuns runs_;
   std::size_t caret_ = 0, anchor_ = 0;
+  std::u32string composition_;
+  std::string compositionUtf8_;
+  std::size_t compositionCursor_ = 0;
+  double scrollH_ = 0;
   bool caretPhase_ = true;
   std::uint64_t revision_ = 0;
 };

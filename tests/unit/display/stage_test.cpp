@@ -217,6 +217,9 @@ struct CharacterOfFixedWidth : rt::display::TextHitTester {
   std::size_t characterAt(const TextField& f, rt::display::Point local) const override {
     return std::min<std::size_t>(f.length(), static_cast<std::size_t>(local.x / 10));
   }
+  rt::display::Rect caretBox(const TextField&, std::size_t index) const override {
+    return {TextField::kGutter + 10.0 * static_cast<double>(index), TextField::kGutter, TextField::kCaretWidth, 30};
+  }
 };
 
 TEST_F(StageFixture, TapOnALinkOfHtmlTextReportsItsAddress) {
@@ -256,3 +259,109 @@ TEST_F(StageFixture, OrientationPolicy) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- input methods, scrolling, drag selection
+
+struct ComposingField : InputField {
+  CharacterOfFixedWidth layout;  // 10 units a character
+  void SetUp() override {
+    InputField::SetUp();
+    stage.setTextHitTester(&layout);
+    field->setWidth(107);  // room for 10 characters: 107 - 2 gutters - the caret
+    stage.setFocus(field.get());
+    seen.clear();
+  }
+  void compose(std::string commit, std::string composition, std::size_t cursor) {
+    stage.inputMethod(std::move(commit), std::move(composition), cursor);
+    loop.runPending();
+  }
+};
+
+TEST_F(ComposingField, CompositionShowsAtTheCaretAndOnlyTheCommitChangesTheText) {
+  stage.textInput("ab");
+  loop.runPending();
+  stage.keyDown(Key::Left);
+  loop.runPending();
+  seen.clear();
+  compose("", "にほ", 2);
+  EXPECT_EQ(field->text(), "ab");
+  EXPECT_EQ(field->displayText(), "aにほb");
+  EXPECT_EQ(field->displayCaretIndex(), 3u);
+  EXPECT_TRUE(seen.empty());  // composing is no change of the text
+  compose("", "にほん", 1);
+  EXPECT_EQ(field->displayCaretIndex(), 2u);
+  compose("日本", "", 0);
+  EXPECT_EQ(field->text(), "a日本b");
+  EXPECT_FALSE(field->composing());
+  EXPECT_EQ(field->caretIndex(), 3u);
+  EXPECT_EQ(seen, std::vector<std::string>{name(EventType::Change)});
+}
+
+TEST_F(ComposingField, CompositionReplacesTheSelectionAndGoesWithTheFocus) {
+  stage.textInput("abcd");
+  stage.keyDown(Key::SelectAll);
+  loop.runPending();
+  compose("", "か", 1);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(field->displayText(), "か");
+  stage.setFocus(nullptr);
+  EXPECT_FALSE(field->composing());
+  EXPECT_EQ(field->text(), "");
+}
+
+TEST_F(ComposingField, ALongLineScrollsToKeepTheCaretInViewAndBack) {
+  stage.textInput("0123456789abcde");  // 15 characters: the caret at 150
+  loop.runPending();
+  EXPECT_DOUBLE_EQ(field->scrollH(), 150 - 100);
+  compose("", "xy", 2);  // the composition's cursor moves on too
+  EXPECT_DOUBLE_EQ(field->scrollH(), 170 - 100);
+  compose("", "", 0);
+  EXPECT_DOUBLE_EQ(field->scrollH(), 50);
+  stage.keyDown(Key::Home);
+  loop.runPending();
+  EXPECT_DOUBLE_EQ(field->scrollH(), 0);
+  for (int i = 0; i < 12; ++i) stage.keyDown(Key::Right);
+  loop.runPending();
+  EXPECT_DOUBLE_EQ(field->scrollH(), 20);
+  // The caret's place for the input method follows the scroll: field at x 100, y 1700.
+  const auto caret = stage.inputCaretRect();
+  ASSERT_TRUE(caret);
+  EXPECT_DOUBLE_EQ(caret->x, 100 + TextField::kGutter + 120 - 20);
+  EXPECT_DOUBLE_EQ(caret->y, 1700 + TextField::kGutter);
+  // A tap lands on the scrolled text: 35 units into the box is character (35 + 20) / 10.
+  stage.pointerDown({100 + 35, 1720});
+  stage.pointerUp({100 + 35, 1720});
+  loop.runPending();
+  EXPECT_EQ(field->caretIndex(), 5u);
+  stage.keyDown(Key::SelectAll);
+  stage.keyDown(Key::Delete);
+  loop.runPending();
+  EXPECT_DOUBLE_EQ(field->scrollH(), 0);
+}
+
+TEST_F(ComposingField, PointerDragSelectsFromThePressToThePointer) {
+  stage.textInput("こんにちは世界");
+  loop.runPending();
+  stage.pointerDown({100 + 15, 1720});  // character 1
+  stage.pointerMove({100 + 55, 1720});  // to character 5
+  loop.runPending();
+  EXPECT_EQ(field->selectionBegin(), 1u);
+  EXPECT_EQ(field->selectionEnd(), 5u);
+  stage.pointerMove({100 + 5, 1720});  // back before the anchor
+  stage.pointerUp({100 + 5, 1720});
+  loop.runPending();
+  EXPECT_EQ(field->selectionBegin(), 0u);
+  EXPECT_EQ(field->selectionEnd(), 1u);
+  stage.pointerMove({100 + 65, 1720});  // released: moving selects nothing more
+  loop.runPending();
+  EXPECT_EQ(field->selectionEnd(), 1u);
+  stage.textInput("X");
+  loop.runPending();
+  EXPECT_EQ(field->text(), "Xんにちは世界");
+}
+
+TEST_F(StageFixture, NoCaretPlaceWithoutAFocusedInputField) {
+  CharacterOfFixedWidth layout;
+  stage.setTextHitTester(&layout);
+  EXPECT_FALSE(stage.inputCaretRect());
+}
