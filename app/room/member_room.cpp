@@ -61,7 +61,8 @@ MemberRoom::~MemberRoom() {
   // Nobody is told of this end: the owners are going away too.
   view_ = nullptr;
   host_ = {};
-  release();
+  // Not inside a callback of the connection: it goes now, before the loop it was made on.
+  release(false);
 }
 
 MemberRoomView& MemberRoom::view() {
@@ -350,7 +351,7 @@ void MemberRoom::chatEnd(const std::string& message) {
   if (host_.showEndPage) host_.showEndPage(text, status);
 }
 
-void MemberRoom::release() {
+void MemberRoom::release(bool onNextTurn) {
   ++entry_;
   pointRefresh_.stop();
   twoShot_.release();
@@ -374,12 +375,14 @@ void MemberRoom::release() {
   pointManage_.reset();
   // This may run inside a callback of the connection or its shared object: both go on the
   // next turn, the stream before the connection it was made on.
-  if (stream || connection)
+  if (onNextTurn && (stream || connection))
     services_.loop.post([s = std::shared_ptr<rt::rtmp::NetStream>(std::move(stream)),
                          c = std::shared_ptr<rt::rtmp::NetConnection>(std::move(connection))]() mutable {
       s.reset();
       c.reset();
     });
+  stream.reset();  // before the connection it was made on
+
 }
 
 }  // namespace app

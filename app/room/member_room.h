@@ -126,8 +126,9 @@ class MemberRoom final : public MemberRoomIntents {
   void installRoomCallbacks();
   // The one end of a stay; `message` replaces the text of the pending status.
   void chatEnd(const std::string& message = {});
-  // Closes everything of the stay; nothing is called on the room after this.
-  void release();
+  // Closes everything of the stay; nothing is called on the room after this. The
+  // connection and stream are destroyed on the next turn unless `onNextTurn` is false.
+  void release(bool onNextTurn = true);
 
   MemberRoomServices services_;
   MemberStayHost host_;
