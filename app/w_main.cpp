@@ -1,11 +1,14 @@
 #include "app/w_main.h"
 
 #include "app/platform/attribution_controller.h"
+#include "app/resource/message_level.h"
 #include "app/resource/pelm_resources.h"
 #include "app/startup/url_manager.h"
 #include "app/utils/external_logger.h"
 #include "app/utils/json_config.h"
 #include "app/utils/native_util.h"
+#include "app/utils/media/media_services.h"
+#include "runtime/display/text_field.h"
 
 namespace app {
 namespace {
@@ -47,6 +50,7 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                       [this](int performerCode, bool peeping) {
                         ExternalLogger::log("room entry: performer " + std::to_string(performerCode) + " peeping " +
                                             yesNo(peeping));
+                        if (memberRoom_) memberRoom_->initConnection(performerCode, peeping);
                         if (handOver_.enterMemberRoom) handOver_.enterMemberRoom(performerCode, peeping);
                       },
                   .startPerformerStay = [this](const ChatLoginData& login) { startPerformerStay(login); }}),
@@ -111,6 +115,36 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                                              [this] {
                                                if (web_) web_->viewWeb();
                                              }});
+  // 11: the member's stay, when the platform opens room connections.
+  if (services_.roomTransports) {
+    plainScreen_ = std::make_unique<PlainMemberScreen>(services_.root);
+    memberRoom_ = std::make_unique<MemberRoom>(
+        MemberRoomServices{.loop = services_.loop,
+                           .transports = *services_.roomTransports,
+                           .gateway = *remoting_,
+                           .savedLogin = services_.savedLogin,
+                           .stores = services_.stores,
+                           .twoShotWait = twoShotWait_,
+                           .allowPlainRtmp = services_.settings.allowPlainRtmp,
+                           .createPlayer =
+                               []() -> std::unique_ptr<rt::media::StreamPlayer> {
+                                 auto* devices = media_services::devices();
+                                 return devices ? devices->createStreamPlayer() : nullptr;
+                               }},
+        MemberStayHost{.currentScreen = [this] { return currentScreen(); },
+                       .showScreen = [this](int screen) { showScreen(screen); },
+                       .setWebViewVisible =
+                           [this](bool visible) {
+                             if (web_) web_->setWebViewVisible(visible);
+                           },
+                       .reloadPage =
+                           [this] {
+                             if (web_) web_->updateWebView();
+                           },
+                       .keepAwake = [this](bool awake) { services_.platform.keepAwake(awake); },
+                       .showEndPage = [this](const std::string& text, int status) { showEndPage(text, status); }},
+        plainScreen_.get());
+  }
   // 12: launches.
   services_.platform.setLaunchHandler([this](const std::vector<std::string>& arguments) { launches_.onLaunch(arguments); });
 }
@@ -125,13 +159,17 @@ WMain::~WMain() {
 WebNavigationHooks WMain::webHooks() {
   return {.chatLogin = [this](const ChatLoginData& login) { chatLogin(login); },
           .currentScreen = [this] { return currentScreen(); },
-          // No chat runs yet: the room's codes and its system lines come with the room entry.
-          .memberCode = [] { return std::int64_t{0}; },
-          .performerCode = [] { return std::int64_t{0}; },
+                    .memberCode = [this] { return std::int64_t{memberRoom_ ? memberRoom_->session().code : 0}; },
+          .performerCode = [this] { return std::int64_t{memberRoom_ ? memberRoom_->session().performerCode : 0}; },
           .urlType = [this] { return updateCheck_.performerURLType(); },
           .keepAwake = [this](bool awake) { services_.platform.keepAwake(awake); },
           .stopFollowingOrientation = [] {},
-          .writeMemberSystemLine = [](const std::string&, const std::string&) {},
+          .writeMemberSystemLine =
+              [this](const std::string& text, const std::string& colour) {
+                if (memberRoom_)
+                  memberRoom_->chat().writeWel(MemberChatInput::SYSTEM_HANDLE, text, colour, MessageLevel::ALL,
+                                               MemberChatInput::TEXT_SIZE);
+              },
           .dropPerformerController = [] {},
           .diamondRect = [this] { return layout_.getStageRectangle(); }};
 }
@@ -177,6 +215,18 @@ void WMain::startPerformerStay(const ChatLoginData& login) {
   ExternalLogger::log("performer stay: performer " + std::to_string(login.performerCode()));
   if (handOver_.startPerformerStay) handOver_.startPerformerStay(login);
   layout_.setOrient(1);
+}
+
+void WMain::setMemberRoomView(MemberRoomView* view) {
+  if (memberRoom_) memberRoom_->setView(view ? view : plainScreen_.get());
+}
+
+void WMain::showEndPage(const std::string& endTextHtml, int status) {
+  showScreen(1);
+  if (web_) web_->closeDiaWeb();
+  buttons_->setLogoutFrame(status);
+  if (auto* message = dynamic_cast<rt::display::TextField*>(services_.root.find("menu_mc.title_mc.message_txt")))
+    message->setHtmlText(endTextHtml);
 }
 
 int WMain::currentScreen() const { return services_.root.currentFrame(); }

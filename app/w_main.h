@@ -14,8 +14,11 @@
 // install attribution, the web footer, launch-ready, then the pending launch or the first
 // page. From then on platform events, page signals and user input drive it.
 //
-// Member room entry and the performer's stay are later pieces of work: chatLogin stops at
-// their hand-over points, each a debug line and a hook.
+// A member's chat login starts his stay (app/room/MemberRoom) when the platform can open
+// room connections; its end shows the end page on screen 1. Until the member's chat
+// screen is set as the stay's view, screen 2 shows only the performer's picture
+// (PlainMemberScreen). The performer's stay is later work: chatLogin stops at its
+// hand-over point, a debug line and a hook.
 
 #include <functional>
 #include <memory>
@@ -30,6 +33,8 @@
 #include "app/remoting_service.h"
 #include "app/resource/chat_login_data.h"
 #include "app/resource/saved_login.h"
+#include "app/room/member_room.h"
+#include "app/room/plain_member_screen.h"
 #include "app/startup/chat_login.h"
 #include "app/startup/foreground_tracker.h"
 #include "app/startup/launch_controller.h"
@@ -67,6 +72,7 @@ struct WMainServices {
   IPushNotification* push = nullptr;        // null: no push service
   PlatformConstants constants = PlatformConstants::neutral();
   WebPagesFactory createWebPages;
+  rt::rtmp::TransportFactory* roomTransports = nullptr;  // null: no member stays
 };
 
 // Where the start-up work hands over to the room entry and the performer's stay.
@@ -109,6 +115,10 @@ class WMain {
   MaleButtonController& buttons() { return *buttons_; }
   RemotingService& remoting() { return *remoting_; }
   rt::Timer& twoShotWait() { return twoShotWait_; }
+  // The member's stay; null when the platform opens no room connections.
+  MemberRoom* memberRoom() { return memberRoom_.get(); }
+  // The member's chat screen takes screen 2 over (null: back to the plain picture).
+  void setMemberRoomView(MemberRoomView* view);
   bool isForeground() const { return foreground_.isForeground(); }
   bool isLaunchReady() const { return launches_.isLaunchReady(); }
   // The web pages; null when the platform has no web view.
@@ -121,6 +131,7 @@ class WMain {
   void showUpdateState();
   void openMarket();
   void startPerformerStay(const ChatLoginData& login);
+  void showEndPage(const std::string& endTextHtml, int status);
 
   WMainServices services_;
   WMainHandOver handOver_;
@@ -132,6 +143,8 @@ class WMain {
   std::unique_ptr<WebPages> web_;
   rt::Timer twoShotWait_;
   std::unique_ptr<MaleButtonController> buttons_;
+  std::unique_ptr<PlainMemberScreen> plainScreen_;
+  std::unique_ptr<MemberRoom> memberRoom_;
   UpdateCheck updateCheck_;
   ChatLoginController chatLogin_;
   ForegroundTracker foreground_;

@@ -35,6 +35,7 @@
 #include "desktop/media/granting_permissions.h"
 #include "desktop/photos/qt_photo_library.h"
 #include "desktop/push/local_push_sdk.h"
+#include "desktop/rtmp_transport.h"
 #include "desktop/push/notification_presenter.h"
 #include "desktop/render/qt_image_decoder.h"
 #include "desktop/render/qt_jpeg_encoder.h"
@@ -284,6 +285,8 @@ int main(int argc, char** argv) {
   desk::QtImageDecoder imageDecoder;
   desk::QtJpegEncoder jpegEncoder;
   app::SavedLogin savedLogin(stores);
+  // The member's room connections: RTMPS (or plain RTMP where the settings allow it).
+  desk::QtRtmpTransportFactory roomTransports(loop, settings.trustFile);
   rt::web::WebViewFactory& webViews = browser ? static_cast<rt::web::WebViewFactory&>(browserViews) : noWebViews;
 
   app::WMain wmain(
@@ -308,7 +311,8 @@ int main(int argc, char** argv) {
                                                    .purchase = &purchase,
                                                    .push = &push,
                                                    .imageDecoder = imageDecoder,
-                                                   .jpegEncoder = jpegEncoder})});
+                                                   .jpegEncoder = jpegEncoder}),
+       .roomTransports = &roomTransports});
   application = &wmain;
 
   if (scripted) {

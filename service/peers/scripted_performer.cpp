@@ -70,6 +70,7 @@ void ScriptedPerformer::connect(const Value& fcs) {
   link_.connection->client().on("destory2shot", [this](const Arguments&) {
     loop_.cancel(twoShotEnd_);
     twoShotEnd_ = 0;
+    if (memberStream_) memberStream_->close();
   });
   link_.connection->client().on("getout", [this](const Arguments&) { end("sent out"); });
   link_.connection->client().on("updateMemberList", [this](const Arguments& a) {
@@ -101,7 +102,24 @@ void ScriptedPerformer::registered(const Arguments& args) {
   link_.room = link_.connection->sharedObject(room);
   if (!link_.room) return end("no shared object");
   link_.room->client().on("writeSup", [this](const Arguments& a) { heard(a); });
-  for (const char* name : {"write", "writeLogin", "writeLogout", "sendLogHistory", "getSP", "sendiOS"})
+  link_.room->client().on("writeLogin", [this](const Arguments& a) {
+    if (a.size() > 2 && a[2].isString() && !a[2].text().empty()) reply(a[2].text() + "さん、いらっしゃい！ゆっくりしていってね♪");
+  });
+  // As her app answers a member's two-shot request: back to him through the room.
+  link_.room->client().on("send2shotStatus", [this](const Arguments& a) {
+    if (a.size() > 1 && link_.room) link_.room->send("ask2shotResponse", rt::rtmp::args(true, a[1]));
+  });
+  link_.room->client().on("send2shotDestory", [this](const Arguments&) {
+    if (!twoShotEnd_ || !link_.connection) return;
+    loop_.cancel(twoShotEnd_);
+    twoShotEnd_ = 0;
+    link_.connection->call("destory2shot", {});
+  });
+  link_.room->client().on("startInteractive2shot", [this](const Arguments& a) {
+    if (!a.empty() && a[0].isString()) playMember(a[0].text());
+  });
+  for (const char* name : {"write", "writeLogout", "sendLogHistory", "getSP", "sendiOS", "viewRequestWindow",
+                           "changeInputStatus", "ask2shotResponse", "playMemberMov", "playMemberMic", "getMainMemberCode"})
     link_.room->client().on(name, [](const Arguments&) {});
   link_.room->client().on("adminGetout", [this](const Arguments&) {
     if (link_.connection) link_.connection->call("logout", {}, 10);
@@ -162,13 +180,24 @@ void ScriptedPerformer::heard(const Arguments& args) {
   if (args.size() < 2 || ended_) return;
   const std::string speaker = args[0].asString();
   if (speaker == handle_ || speaker.empty() || speaker.find("SYSTEM") != std::string::npos) return;
-  if (pendingReply_ || replies_ >= script_.maxReplies) return;
+  reply(speaker + kReplies[replies_ % std::size(kReplies)]);
+}
+
+void ScriptedPerformer::reply(const std::string& text) {
+  if (pendingReply_ || replies_ >= script_.maxReplies || ended_) return;
   const rt::TimeMs at = std::max(loop_.now() + script_.replyDelayMs, lastReplyAt_ + script_.minReplyGapMs);
-  const std::string text = speaker + kReplies[replies_ % std::size(kReplies)];
   pendingReply_ = loop_.callAt(at, [this, text] {
     pendingReply_ = 0;
     say(text);
   });
+}
+
+void ScriptedPerformer::playMember(const std::string& code) {
+  if (!link_.connection || ended_) return;
+  if (memberStream_) memberStream_->close();
+  memberStream_ = std::make_unique<rt::rtmp::NetStream>(*link_.connection);
+  memberStream_->setMediaSink(&memberTags_);
+  memberStream_->play(code);
 }
 
 void ScriptedPerformer::say(const std::string& text) {
@@ -191,6 +220,12 @@ void ScriptedPerformer::end(std::string_view why) {
   loop_.cancel(pendingReply_);
   if (keepAlive_) keepAlive_->stop();
   if (snapshots_) snapshots_->stop();
+  if (memberStream_) {
+    memberStream_->setMediaSink(nullptr);
+    memberStream_->close();
+    // Gone before the connection it was made on, which closes on the next turn too.
+    loop_.post([stream = std::shared_ptr<rt::rtmp::NetStream>(std::move(memberStream_))] {});
+  }
   link_.closeOnNextTurn(loop_, alive_, [this] {
     if (onEnded) onEnded();
   });

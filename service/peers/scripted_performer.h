@@ -1,7 +1,8 @@
 #pragma once
 // A scripted performer for the demo and tests, on the app's own runtime: asks the gateway
-// for the media server, connects as a performer, goes on air, answers chat lines, accepts
-// two-shots and ends them after a while. Every loop is bounded (replies, their spacing).
+// for the media server, connects as a performer, goes on air, greets a member who enters,
+// answers chat lines, answers a member's two-shot request, accepts the two-shot, plays the
+// member's own stream while it runs and ends it after a while (or when he asks). Every loop is bounded (replies, their spacing).
 // With live media (the default) her stream carries the synthetic camera at the high
 // quality level (640 x 480, 8 fps, quality 75) and the synthetic tone in Speex, and while
 // she is alone on air the app's idle snapshot upload sends stills of that picture when the
@@ -55,6 +56,8 @@ class ScriptedPerformer final : private app::performer::PerformerStayState {
 
   bool onAir() const { return onAir_; }
   int replies() const { return replies_; }
+  // Media tags of the two-shot member's own stream that reached her.
+  int memberMediaTags() const { return memberTags_.tags; }
   bool uploadingSnapshots() const { return snapshots_ && snapshots_->running(); }
   std::function<void()> onEnded;
 
@@ -63,6 +66,9 @@ class ScriptedPerformer final : private app::performer::PerformerStayState {
   void registered(const rt::rtmp::Arguments& args);
   void heard(const rt::rtmp::Arguments& args);
   void say(const std::string& text);
+  // Says `text` after the reply delay, keeping the gap between her lines; one at a time.
+  void reply(const std::string& text);
+  void playMember(const std::string& code);
   void end(std::string_view why);
   void attachMedia();
   void prepareSnapshots(const rt::amf0::Value& record);
@@ -85,6 +91,12 @@ class ScriptedPerformer final : private app::performer::PerformerStayState {
   std::unique_ptr<desk::media::SyntheticCamera> camera_;
   std::unique_ptr<desk::media::SyntheticMicrophone> microphone_;
   RoomLink link_;
+  struct CountingSink final : rt::rtmp::MediaSink {
+    int tags = 0;
+    void onMediaTag(const rt::rtmp::FlvTag&) override { ++tags; }
+  };
+  CountingSink memberTags_;
+  std::unique_ptr<rt::rtmp::NetStream> memberStream_;  // closed before the link
   std::unique_ptr<rt::Timer> keepAlive_;
   // The idle snapshots; after the camera and the link they read, so they go first.
   desk::QtJpegEncoder jpeg_;

@@ -50,8 +50,10 @@ class LoopbackNetwork::ClientEnd final : public rt::rtmp::Transport {
   ClientEnd(rt::EventLoop& loop, std::shared_ptr<Pipe> pipe) : loop_(loop), pipe_(std::move(pipe)) {}
   ~ClientEnd() override { close(); }
   void send(std::string_view bytes) override {
+    if (!pipe_->open) return;
+    // What was sent before a close still arrives, as a socket flushes on close.
     loop_.post([pipe = pipe_, bytes = std::string(bytes)] {
-      if (pipe->open && pipe->server) pipe->server->receive(bytes);
+      if (pipe->server) pipe->server->receive(bytes);
     });
   }
   void close() override {

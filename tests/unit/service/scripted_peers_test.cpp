@@ -101,9 +101,9 @@ TEST_F(ScriptedPeersTest, MemberWaitsForThePerformerChatsAndLeavesAfterItsLines)
   EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Chat);
   EXPECT_FALSE(hana.uploadingSnapshots()) << "a member came in";
 
-  loop_.advance(15'000 + 2'000);  // the first line, then the performer's answer
+  loop_.advance(15'000 + 2'000);  // her greeting, his first line, then her answer
   EXPECT_EQ(taro.linesSent(), 1);
-  EXPECT_EQ(hana.replies(), 1);
+  EXPECT_EQ(hana.replies(), 2);
   ASSERT_FALSE(taro.heard().empty());
   EXPECT_EQ(taro.heard()[0].rfind("はな: たろうさん", 0), 0u) << taro.heard()[0];
 
@@ -113,7 +113,7 @@ TEST_F(ScriptedPeersTest, MemberWaitsForThePerformerChatsAndLeavesAfterItsLines)
   loop_.runPending();
   EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Idle);  // alone again
   EXPECT_FALSE(hana.uploadingSnapshots()) << "not again in this stay";
-  EXPECT_LE(hana.replies(), 4);
+  EXPECT_LE(hana.replies(), 5);
   hana.stop();
   loop_.runPending();
   EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Offline);

@@ -1,0 +1,89 @@
+#pragma once
+// The narrow seam between the member's stay (app/room/) and the member's chat screen.
+// The stay is a model with events: it owns the connection, the room's shared object, the
+// streams, the chat log, the points and the two-shot; the screen owns no room state. It
+// implements MemberRoomView (what it is told) and calls MemberRoomIntents (what the user
+// asks for). Every call arrives on the event loop; none is made after endStay until the
+// next stay's showChatScreen.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/chat/chat_log_entry.h"
+#include "runtime/display/video_surface.h"
+
+namespace app {
+
+// What the two-person panel shows.
+enum class TwoShotState {
+  Party,        // no two-shot; the panel closed
+  Guide,        // the member just became the main member: the guide page
+  Waiting,      // his request is out, waiting up to 10 s
+  Retry,        // no answer within 10 s: the retry page
+  Established,  // the two-shot runs (request from the panel): the menu's microphone page
+  EstablishedFromGuide,  // the same, requested from the guide page: the second microphone page
+};
+
+// What the chat screen shows when the room accepted the member.
+struct RoomEntryInfo {
+  std::string performerName;  // the performer's handle
+  std::string loginCode;      // the logo over the picture
+  bool widePicture = false;   // option 34 "w": 16:9, else 4:3
+  bool peeping = false;       // entered as a peeping member (request footer)
+  long long points = 0;
+  long long freeMinutes = 0;
+};
+
+class MemberRoomView {
+ public:
+  virtual ~MemberRoomView() = default;
+  // Screen 2 is current: lay out the chat screen for this room.
+  virtual void showChatScreen(const RoomEntryInfo& info) = 0;
+  // The performer's picture; null takes it away.
+  virtual void showVideo(std::shared_ptr<rt::display::FrameSource> source) = 0;
+  // The performer's picture is to be laid out `width` x `height` (both positive).
+  virtual void videoSizeChanged(double width, double height) = 0;
+  // The chat log to draw, blocked handles already removed, oldest first.
+  virtual void chatLogChanged(const ChatLog& log) = 0;
+  virtual void pointsChanged(long long points, long long freeMinutes) = 0;
+  // false: the peeping member joined the party (the chatting footer replaces the request one).
+  virtual void peepingChanged(bool peeping) = 0;
+  virtual void twoShotChanged(TwoShotState state) = 0;
+  // The performer's side marked this member as a phone user: the mark on the picture.
+  virtual void showPhoneMark() = 0;
+  // The stay is over; close panels. The application object shows screen 1 with the text.
+  virtual void endStay(const std::string& endTextHtml, int status) = 0;
+};
+
+class MemberRoomIntents {
+ public:
+  virtual ~MemberRoomIntents() = default;
+  // The input field's text as a public line, a whisper, a peeping member's request. Each
+  // answers whether the screen clears the input field.
+  virtual bool speak(std::string_view text) = 0;
+  virtual bool whisperSpeak(std::string_view text) = 0;
+  virtual bool quickPeepSpeak(std::string_view text) = 0;
+  // A fixed phrase, sent unchanged (MessageResources::TEMPLATE_MESSAGES).
+  virtual void quickSpeak(std::string_view phrase) = 0;
+  virtual void sendStamp(std::string_view stampId) = 0;
+  // true once when the keyboard opens, false when it closes.
+  virtual void sendInputStatus(bool typing) = 0;
+  // Blocks a handle for this stay (the report dialog's member choice).
+  virtual void blockHandle(std::string_view handle) = 0;
+  // The member leaves (the menu's logout confirmation).
+  virtual void stopView() = 0;
+  // The two-person panel: ask (fromGuide: from its guide page), cancel a pending request,
+  // ask the performer to end a running two-shot, and a peeping member joining the party.
+  virtual void askTwoShot(bool fromGuide) = 0;
+  virtual void cancelTwoShot() = 0;
+  virtual void endTwoShot() = 0;
+  virtual void changeChatStatus() = 0;
+  // The member's own devices during a two-shot, and the performer's volume (0-100).
+  virtual void setCameraOn(bool on) = 0;
+  virtual void setMicOn(bool on) = 0;
+  virtual void setMicVolume(int level) = 0;
+  virtual void setVolume(int level) = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,263 @@
+#pragma once
+// A member's stay against a fake room on the virtual clock: the engine's own server role
+// with a scriptable room application, the in-memory network, the gateway on the fake HTTP
+// client, fake dialogs and devices, and a view and host that record what they are told.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/resource/authentication_data.h"
+#include "app/resource/user.h"
+#include "app/room/member_room.h"
+#include "app/utils/media/media_services.h"
+#include "app/utils/native_util.h"
+#include "runtime/core/virtual_loop.h"
+#include "runtime/net/remoting/packet.h"
+#include "runtime/net/rtmp/media_server.h"
+#include "runtime/net/rtmp/server_connection.h"
+#include "runtime/net/rtmp/server_shared_object.h"
+#include "tests/support/fake_dialog_extension.h"
+#include "tests/support/fake_http_client.h"
+#include "tests/support/fake_media_devices.h"
+#include "tests/support/temp_folder.h"
+#include "tests/unit/rtmp/loopback_network.h"
+
+namespace room_test {
+
+using rt::amf0::Value;
+using rt::rtmp::Arguments;
+
+struct Received {
+  std::string name;
+  Arguments args;
+};
+
+// Accepts the member (or refuses him with `refusal`), sends the registration record, and
+// records his calls and his messages to the room's shared object.
+class FakeRoom final : public rt::rtmp::ServerApplication {
+ public:
+  std::string refusal;
+  Value record = Value::object({{"handle", Value("たろう")},
+                                {"code", Value(2001)},
+                                {"roomCode", Value(101)},
+                                {"point", Value(1200)},
+                                {"freeTime", Value(5)},
+                                {"isPeepingLogin", Value(false)},
+                                {"loginCode", Value("No.1")}});
+  std::vector<Arguments> connects;
+  std::vector<Received> calls;
+  std::vector<Received> roomMessages;
+  std::weak_ptr<rt::rtmp::ServerConnection> member;
+  int disconnects = 0;
+
+  void onConnect(rt::rtmp::ServerConnection& client) override {
+    connects.push_back(client.connectArgs());
+    if (!refusal.empty()) return client.reject(Value::object({{"result", Value(refusal)}}));
+    client.accept();
+    member = client.weak_from_this();
+    client.callClient("registerUserInfo", record);
+  }
+  void onCall(rt::rtmp::ServerConnection& client, const std::string& name, double, const Arguments& args) override {
+    calls.push_back({name, args});
+    if (name == "logout") client.close();
+  }
+  void onDisconnect(rt::rtmp::ServerConnection&) override { ++disconnects; }
+  void onSharedObjectMessage(rt::rtmp::ServerConnection&, rt::rtmp::ServerSharedObject&, const std::string& name,
+                             const Arguments& args) override {
+    roomMessages.push_back({name, args});
+  }
+
+  std::vector<Arguments> callsNamed(std::string_view name) const {
+    std::vector<Arguments> out;
+    for (const auto& c : calls)
+      if (c.name == name) out.push_back(c.args);
+    return out;
+  }
+  std::vector<Arguments> messagesNamed(std::string_view name) const {
+    std::vector<Arguments> out;
+    for (const auto& m : roomMessages)
+      if (m.name == name) out.push_back(m.args);
+    return out;
+  }
+};
+
+struct ViewRecord : app::MemberRoomView {
+  std::vector<app::RoomEntryInfo> entries;
+  std::vector<std::shared_ptr<rt::display::FrameSource>> videos;
+  std::vector<std::pair<double, double>> sizes;
+  app::ChatLog log;
+  int logChanges = 0;
+  std::vector<std::pair<long long, long long>> points;
+  std::vector<bool> peeping;
+  std::vector<app::TwoShotState> twoShot;
+  int phoneMarks = 0;
+  std::vector<std::pair<std::string, int>> ends;
+
+  void showChatScreen(const app::RoomEntryInfo& info) override { entries.push_back(info); }
+  void showVideo(std::shared_ptr<rt::display::FrameSource> s) override { videos.push_back(std::move(s)); }
+  void videoSizeChanged(double w, double h) override { sizes.emplace_back(w, h); }
+  void chatLogChanged(const app::ChatLog& l) override {
+    log = l;
+    ++logChanges;
+  }
+  void pointsChanged(long long p, long long f) override { points.emplace_back(p, f); }
+  void peepingChanged(bool p) override { peeping.push_back(p); }
+  void twoShotChanged(app::TwoShotState s) override { twoShot.push_back(s); }
+  void showPhoneMark() override { ++phoneMarks; }
+  void endStay(const std::string& text, int status) override { ends.emplace_back(text, status); }
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const auto& e : log) out.push_back(e.text);
+    return out;
+  }
+};
+
+// A player that counts the tags it is given.
+class CountingPlayer final : public rt::media::StreamPlayer {
+ public:
+  explicit CountingPlayer(int* tags) : tags_(tags) {}
+  void onMediaTag(const rt::rtmp::FlvTag&) override { ++*tags_; }
+  void setVolume(double v) override { volume_ = v; }
+  double volume() const override { return volume_; }
+  rt::media::PlaybackCounts counts() const override { return {}; }
+  std::shared_ptr<const rt::display::Image> currentFrame() const override { return nullptr; }
+  void setFrameListener(std::function<void()>) override {}
+
+ private:
+  int* tags_;
+  double volume_ = 1;
+};
+
+class RoomTest : public ::testing::Test {
+ protected:
+  static constexpr int kPerformer = 101;
+  static constexpr int kMember = 2001;
+
+  void SetUp() override {
+    ASSERT_TRUE(app::NativeUtil::init(dialogs_));
+    app::configureMediaServices(&devices_, &permissions_);
+    savedLogin_.saveAuthenticationData(std::make_shared<app::AuthenticationData>(app::User::MEMBER, "taro", "taro-pass"));
+    makeRoom();
+  }
+  void TearDown() override {
+    room_.reset();
+    loop_.runPending();
+    app::configureMediaServices(nullptr, nullptr);
+    app::NativeUtil::shutdown();
+  }
+
+  void makeRoom() {
+    room_ = std::make_unique<app::MemberRoom>(
+        app::MemberRoomServices{.loop = loop_,
+                                .transports = network_,
+                                .gateway = gateway_,
+                                .savedLogin = savedLogin_,
+                                .stores = stores_,
+                                .twoShotWait = twoShotWait_,
+                                .allowPlainRtmp = false,
+                                .createPlayer = [this]() -> std::unique_ptr<rt::media::StreamPlayer> {
+                                  return std::make_unique<CountingPlayer>(&playedTags_);
+                                }},
+        app::MemberStayHost{.currentScreen = [this] { return screen_; },
+                            .showScreen = [this](int s) { screen_ = s; },
+                            .setWebViewVisible = [this](bool v) { webVisible_ = v; },
+                            .reloadPage = [this] { ++reloads_; },
+                            .keepAwake = [this](bool a) { awake_ = a; },
+                            .showEndPage = [this](const std::string& text, int status) {
+                              screen_ = 1;
+                              endPages_.emplace_back(text, status);
+                            }},
+        &view_);
+  }
+
+  // The gateway request for `operation` not yet answered, answered with `body`.
+  bool answerGateway(std::string_view operation, Value body) {
+    for (const auto& sent : http_.sent()) {
+      if (answered_.count(sent.id)) continue;
+      auto packet = rt::remoting::decodePacket(sent.request.body);
+      if (!packet || packet->messages.size() != 1 || !packet->messages[0].target.ends_with(operation)) continue;
+      answered_.insert(sent.id);
+      rt::remoting::Packet answer;
+      answer.messages.push_back({packet->messages[0].response + "/onResult", "null", std::move(body)});
+      http_.answer(sent.id, 200, rt::remoting::encodePacket(answer).value());
+      loop_.runPending();
+      return true;
+    }
+    return false;
+  }
+
+  static Value status(int state, bool ssl = true) {
+    return Value::object({{"performerHandle", Value("はな")},
+                          {"status", Value(state)},
+                          {"fcs", Value("127.0.0.1:8444")},
+                          {"useDomain", Value(false)},
+                          {"suffixId", Value("")},
+                          {"useSSL", Value(ssl)}});
+  }
+  static Value options(std::string option34 = "") {
+    Value list = Value::array();
+    for (int i = 0; i < 9; ++i) list.push(Value(""));
+    list.push(Value(option34));
+    return list;
+  }
+
+  // initConnection and the gateway's answers, up to the status decision.
+  void enter(int state = app::User::CHAT, bool peeping = false, std::string option34 = "") {
+    room_->initConnection(kPerformer, peeping);
+    ASSERT_TRUE(answerGateway("getPerformerOptionItems", options(option34)));
+    ASSERT_TRUE(answerGateway("getPerformerStatus", status(state)));
+    loop_.runPending();
+  }
+  // Entered and registered; the first synchronisation done.
+  void enterRoom(bool peeping = false) {
+    ASSERT_NO_FATAL_FAILURE(enter(app::User::CHAT, peeping));
+    ASSERT_EQ(room_->phase(), app::MemberRoom::Phase::InRoom);
+  }
+
+  std::shared_ptr<rt::rtmp::ServerConnection> member() { return fakeRoom_.member.lock(); }
+  // The server calls the member.
+  void serverCalls(std::string_view name, Arguments args) {
+    auto m = member();
+    ASSERT_TRUE(m);
+    m->call(name, std::move(args));
+    loop_.runPending();
+  }
+  rt::rtmp::ServerSharedObject* roomObject() { return server_.sharedObject("pelm", std::to_string(kPerformer)); }
+  // A message to every client of the room, as the server or another client sends it.
+  void roomSends(std::string_view name, Arguments args) {
+    auto* so = roomObject();
+    ASSERT_NE(so, nullptr);
+    so->send(name, std::move(args));
+    loop_.runPending();
+  }
+
+  rt::VirtualLoop loop_;
+  testing_support::FakeHttpClient http_{loop_};
+  app::RemotingService gateway_{loop_, http_, "https://127.0.0.1:8443/pelm/gateway"};
+  std::set<rt::http::RequestId> answered_;
+  FakeRoom fakeRoom_;
+  rt::rtmp::MediaServer server_{loop_, fakeRoom_};
+  rtmp_test::LoopbackNetwork network_{loop_, server_};
+  testing_support::TempFolder folder_;
+  rt::store::StoreFolder stores_{folder_.path()};
+  app::SavedLogin savedLogin_{stores_};
+  testing_support::FakeDialogExtension dialogs_{loop_};
+  testing_support::FakeDevices devices_;
+  testing_support::FakePermissions permissions_{loop_};
+  rt::Timer twoShotWait_{loop_, 10000, 0};
+  ViewRecord view_;
+  int screen_ = 1;
+  bool webVisible_ = true;
+  int reloads_ = 0;
+  bool awake_ = false;
+  int playedTags_ = 0;
+  std::vector<std::pair<std::string, int>> endPages_;
+  std::unique_ptr<app::MemberRoom> room_;
+};
+
+}  // namespace room_test
