@@ -13,7 +13,7 @@ using rt::rtmp::FlvTag;
 using rt::rtmp::TagType;
 
 FfmpegStreamPlayer::FfmpegStreamPlayer(rt::EventLoop& loop, std::unique_ptr<AudioOutput> output)
-    : handoff_(loop), output_(std::move(output)) {}
+    : loop_(loop), handoff_(loop), output_(std::move(output)) {}
 
 FfmpegStreamPlayer::~FfmpegStreamPlayer() = default;
 
@@ -45,12 +45,11 @@ void FfmpegStreamPlayer::onVideo(const FlvTag& tag) {
       if (nalLengthSize_ == 0) return refuse("video frame before the sequence header");
       auto units = rt::media::splitNalUnits(parsed->data, nalLengthSize_);
       if (!units) return refuse("video tag refused: " + units.error().describe());
-      if (worker_.backlog() > kMaxBacklog) waitForKeyFrame_ = true;
+      if (fallingBehind()) waitForKeyFrame_ = true;
       if (waitForKeyFrame_ && !parsed->keyFrame) return;  // shed until the decoder can start again
       waitForKeyFrame_ = false;
-      worker_.post([this, data = std::string(parsed->data), size = nalLengthSize_, key = parsed->keyFrame] {
-        decodeVideo(data, size, key);
-      });
+      worker_.post([this, data = std::string(parsed->data), size = nalLengthSize_, key = parsed->keyFrame,
+                    at = loop_.now()] { decodeVideo(data, size, key, at); });
       return;
     }
     case rt::media::AvcPacketType::EndOfSequence:
@@ -61,8 +60,19 @@ void FfmpegStreamPlayer::onVideo(const FlvTag& tag) {
 void FfmpegStreamPlayer::onAudio(const FlvTag& tag) {
   auto frame = rt::media::parseSpeexTag(tag.payload);
   if (!frame) return refuse("audio tag refused: " + frame.error().describe());
-  if (worker_.backlog() > kMaxBacklog) return;  // a late sound frame is worth nothing
-  worker_.post([this, data = std::string(*frame)] { decodeAudio(data); });
+  if (fallingBehind()) return;  // a late sound frame is worth nothing
+  worker_.post([this, data = std::string(*frame), at = loop_.now()] { decodeAudio(data, at); });
+}
+
+bool FfmpegStreamPlayer::fallingBehind() {
+  // An idle decoder has caught up, whatever its last media waited.
+  if (worker_.backlog() == 0) lag_.skipped();
+  const bool behind = lag_.behind() || worker_.backlog() > kMaxBacklog;
+  if (behind && !shedding_)
+    rt::debugOut("played stream: media waited " + std::to_string(lag_.lastWaitMs()) + " ms with " +
+                 std::to_string(worker_.backlog()) + " frames queued; old media dropped until the next key frame");
+  shedding_ = behind;
+  return behind;
 }
 
 void FfmpegStreamPlayer::configureVideo(const std::string& record) {
@@ -75,12 +85,13 @@ void FfmpegStreamPlayer::configureVideo(const std::string& record) {
   if (config) video_->configure(*config);
 }
 
-void FfmpegStreamPlayer::decodeVideo(const std::string& data, int lengthSize, bool keyFrame) {
+void FfmpegStreamPlayer::decodeVideo(const std::string& data, int lengthSize, bool keyFrame, rt::TimeMs arrivedAt) {
   if (!video_) return handoff_.post([this] { refuse("video frame before the sequence header"); });
   auto units = rt::media::splitNalUnits(data, lengthSize);
   if (!units) return;
   auto picture = video_->decode(*units, keyFrame);
   if (!picture) return handoff_.post([this, why = picture.error().describe()] { refuse(why); });
+  handoff_.post([this, arrivedAt] { lag_.decoded(arrivedAt, loop_.now()); });
   if (*picture) handoff_.post([this, p = std::make_shared<rt::display::Image>(std::move(**picture))] {
     frame_ = p;
     ++counts_.videoFrames;
@@ -88,7 +99,7 @@ void FfmpegStreamPlayer::decodeVideo(const std::string& data, int lengthSize, bo
   });
 }
 
-void FfmpegStreamPlayer::decodeAudio(const std::string& frame) {
+void FfmpegStreamPlayer::decodeAudio(const std::string& frame, rt::TimeMs arrivedAt) {
   if (!audio_) {
     auto opened = SpeexDecoder::open();
     if (!opened) return handoff_.post([this, why = opened.error().describe()] { refuse(why); });
@@ -96,7 +107,8 @@ void FfmpegStreamPlayer::decodeAudio(const std::string& frame) {
   }
   auto samples = audio_->decode(frame);
   if (!samples) return handoff_.post([this, why = samples.error().describe()] { refuse(why); });
-  handoff_.post([this, s = std::make_shared<std::vector<std::int16_t>>(std::move(*samples))] {
+  handoff_.post([this, arrivedAt, s = std::make_shared<std::vector<std::int16_t>>(std::move(*samples))] {
+    lag_.decoded(arrivedAt, loop_.now());
     ++counts_.audioFrames;
     if (output_) output_->play(*s, volume_);
   });

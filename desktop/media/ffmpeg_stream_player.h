@@ -2,7 +2,8 @@
 // Plays a stream's tags: reads each tag on the loop (bad ones are refused and counted),
 // decodes H.264 and Speex on its own thread, and brings pictures and sound back to the
 // loop: pictures for the FrameSource, sound to the audio output at the volume. When the
-// decoder falls behind, video waits for the next key frame instead of piling up.
+// decoder falls behind (its queue too long, or media waiting more than about a second),
+// video waits for the next key frame and sound is dropped, so playback never drifts.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "desktop/media/h264_decoder.h"
 #include "desktop/media/loop_handoff.h"
 #include "desktop/media/media_worker.h"
+#include "desktop/media/playback_lag.h"
 #include "desktop/media/speex_codec.h"
 #include "runtime/media/stream_player.h"
 
@@ -40,9 +42,12 @@ class FfmpegStreamPlayer final : public rt::media::StreamPlayer {
   void refuse(const std::string& why);
   // On the worker: decoding, with the results posted back.
   void configureVideo(const std::string& record);
-  void decodeVideo(const std::string& units, int lengthSize, bool keyFrame);
-  void decodeAudio(const std::string& frame);
+  void decodeVideo(const std::string& units, int lengthSize, bool keyFrame, rt::TimeMs arrivedAt);
+  void decodeAudio(const std::string& frame, rt::TimeMs arrivedAt);
+  // Whether old media is to be shed now; says so once each time the player falls behind.
+  bool fallingBehind();
 
+  rt::EventLoop& loop_;
   LoopHandoff handoff_;
   std::unique_ptr<AudioOutput> output_;
   double volume_ = 1;
@@ -51,6 +56,8 @@ class FfmpegStreamPlayer final : public rt::media::StreamPlayer {
   std::function<void()> listener_;
   int nalLengthSize_ = 0;       // of the latest sequence header; 0 before one
   bool waitForKeyFrame_ = false;
+  PlaybackLag lag_;
+  bool shedding_ = false;  // behind since the last line about it
   std::unique_ptr<H264Decoder> video_;   // worker only
   std::unique_ptr<SpeexDecoder> audio_;  // worker only
   MediaWorker worker_;                   // last: its thread ends first
