@@ -35,9 +35,11 @@ dpkg-deb -x "$APP_DEB" "$WORK/app"
 desktop-file-validate "$WORK"/app/usr/share/applications/*.desktop || fail "desktop-file-validate"
 grep -q '^MimeType=.*x-scheme-handler/orvencast;' "$WORK"/app/usr/share/applications/*.desktop || fail "no link-scheme handler"
 appstreamcli validate --no-net "$WORK"/app/usr/share/metainfo/*.metainfo.xml >&2 || fail "appstreamcli validate"
-if strings "$WORK/app/usr/bin/lumo-app" | grep -q "$(cd "$(dirname "$0")/../.." && pwd)"; then
-  fail "lumo-app holds a path of the source tree"
-fi
+dpkg-deb -x "$SERVICE_DEB" "$WORK/service"
+SOURCE_TREE="$(cd "$(dirname "$0")/../.." && pwd)"
+for program in "$WORK/app/usr/bin/lumo-app" "$WORK/service/usr/bin/lumo-service"; do
+  if strings "$program" | grep -q "$SOURCE_TREE"; then fail "$(basename "$program") holds a path of the source tree"; fi
+done
 
 log "a fresh Debian root"
 CACHE="$PACKAGES_DIR/debootstrap-cache"
