@@ -84,6 +84,7 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                                     .memberBack =
                                         [this] {
                                           ExternalLogger::log("back key: member chat panels");
+                                          if (chatScreen_) chatScreen_->backKey();
                                           if (handOver_.memberBackKey) handOver_.memberBackKey();
                                         }});
   // 4: the server path and owner code; the start-up documents' bindings.
@@ -116,8 +117,7 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                                                if (web_) web_->viewWeb();
                                              }});
   // 11: the member's stay, when the platform opens room connections.
-  if (services_.roomTransports) {
-    plainScreen_ = std::make_unique<PlainMemberScreen>(services_.root);
+  if (services_.roomTransports && services_.richText && services_.imageDecoder && services_.commentList) {
     memberRoom_ = std::make_unique<MemberRoom>(
         MemberRoomServices{.loop = services_.loop,
                            .transports = *services_.roomTransports,
@@ -142,8 +142,24 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                              if (web_) web_->updateWebView();
                            },
                        .keepAwake = [this](bool awake) { services_.platform.keepAwake(awake); },
-                       .showEndPage = [this](const std::string& text, int status) { showEndPage(text, status); }},
-        plainScreen_.get());
+                       .showEndPage = [this](const std::string& text, int status) { showEndPage(text, status); }});
+    stampPictures_ = std::make_unique<HttpStampPictureLoader>(services_.http, *services_.imageDecoder);
+    chatScreen_ = std::make_unique<MemberChatScreen>(
+        MemberChatScreenServices{.loop = services_.loop,
+                                 .stage = services_.stage,
+                                 .root = services_.root,
+                                 .layout = layout_,
+                                 .buttons = *buttons_,
+                                 .richText = *services_.richText,
+                                 .stampPictures = *stampPictures_,
+                                 .commentList = services_.commentList,
+                                 .openLink = [this](const std::string& address) { services_.platform.openInBrowser(address); },
+                                 .closeDiaWeb =
+                                     [this] {
+                                       if (web_) web_->closeDiaWeb();
+                                     }},
+        *memberRoom_);
+    memberRoom_->setView(chatScreen_.get());
   }
   // 12: launches.
   services_.platform.setLaunchHandler([this](const std::vector<std::string>& arguments) { launches_.onLaunch(arguments); });
@@ -151,6 +167,10 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
 
 WMain::~WMain() {
   services_.platform.setLaunchHandler({});
+  // The stay and the layout outlive the chat screen: they no longer reach it.
+  if (memberRoom_) memberRoom_->setView(nullptr);
+  layout_.followOrientation(false);
+  layout_.setChatHooks({});
   services_.stage.root().unlisten(rt::display::EventType::Resize, kFirstResizeListener);
   if (services_.purchase) services_.purchase->setCallback({});
   NativeUtil::shutdown();
@@ -217,16 +237,13 @@ void WMain::startPerformerStay(const ChatLoginData& login) {
   layout_.setOrient(1);
 }
 
-void WMain::setMemberRoomView(MemberRoomView* view) {
-  if (memberRoom_) memberRoom_->setView(view ? view : plainScreen_.get());
-}
-
 void WMain::showEndPage(const std::string& endTextHtml, int status) {
   showScreen(1);
   if (web_) web_->closeDiaWeb();
   buttons_->setLogoutFrame(status);
   if (auto* message = dynamic_cast<rt::display::TextField*>(services_.root.find("menu_mc.title_mc.message_txt")))
     message->setHtmlText(endTextHtml);
+  layout_.fixPortraitOnLogout();
 }
 
 int WMain::currentScreen() const { return services_.root.currentFrame(); }

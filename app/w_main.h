@@ -15,9 +15,8 @@
 // page. From then on platform events, page signals and user input drive it.
 //
 // A member's chat login starts his stay (app/room/MemberRoom) when the platform can open
-// room connections; its end shows the end page on screen 1. Until the member's chat
-// screen is set as the stay's view, screen 2 shows only the performer's picture
-// (PlainMemberScreen). The performer's stay is later work: chatLogin stops at its
+// room connections and draw the chat screen (MemberChatScreen on screen 2); its end shows
+// the end page on screen 1. The performer's stay is later work: chatLogin stops at its
 // hand-over point, a debug line and a hook.
 
 #include <functional>
@@ -34,14 +33,15 @@
 #include "app/resource/chat_login_data.h"
 #include "app/resource/saved_login.h"
 #include "app/room/member_room.h"
-#include "app/room/plain_member_screen.h"
 #include "app/startup/chat_login.h"
 #include "app/startup/foreground_tracker.h"
 #include "app/startup/launch_controller.h"
 #include "app/startup/update_check.h"
 #include "app/startup/web_pages.h"
 #include "app/view/keyboard_handler.h"
+#include "app/chat/http_stamp_picture_loader.h"
 #include "app/view/male/male_button_controller.h"
+#include "app/view/male/member_chat_screen.h"
 #include "app/view/screen_layout.h"
 #include "app/web/web_navigation_host.h"
 #include "runtime/core/timer.h"
@@ -73,6 +73,10 @@ struct WMainServices {
   PlatformConstants constants = PlatformConstants::neutral();
   WebPagesFactory createWebPages;
   rt::rtmp::TransportFactory* roomTransports = nullptr;  // null: no member stays
+  // The member's chat screen; a stay needs all three.
+  rt::display::RichTextLayouter* richText = nullptr;
+  rt::display::ImageDecoder* imageDecoder = nullptr;
+  rt::display::Element::Ptr commentList = nullptr;  // design/comment_list.json, MemberChatScreen::commentListNeeds()
 };
 
 // Where the start-up work hands over to the room entry and the performer's stay.
@@ -117,8 +121,8 @@ class WMain {
   rt::Timer& twoShotWait() { return twoShotWait_; }
   // The member's stay; null when the platform opens no room connections.
   MemberRoom* memberRoom() { return memberRoom_.get(); }
-  // The member's chat screen takes screen 2 over (null: back to the plain picture).
-  void setMemberRoomView(MemberRoomView* view);
+  // The member's chat screen; null without a stay.
+  MemberChatScreen* memberChatScreen() { return chatScreen_.get(); }
   bool isForeground() const { return foreground_.isForeground(); }
   bool isLaunchReady() const { return launches_.isLaunchReady(); }
   // The web pages; null when the platform has no web view.
@@ -143,8 +147,9 @@ class WMain {
   std::unique_ptr<WebPages> web_;
   rt::Timer twoShotWait_;
   std::unique_ptr<MaleButtonController> buttons_;
-  std::unique_ptr<PlainMemberScreen> plainScreen_;
   std::unique_ptr<MemberRoom> memberRoom_;
+  std::unique_ptr<HttpStampPictureLoader> stampPictures_;
+  std::unique_ptr<MemberChatScreen> chatScreen_;
   UpdateCheck updateCheck_;
   ChatLoginController chatLogin_;
   ForegroundTracker foreground_;

@@ -3,7 +3,6 @@
 #include "app/chat/string_util.h"
 #include "app/resource/message_level.h"
 #include "app/resource/message_resources.h"
-#include "app/room/room_text.h"
 
 namespace app {
 
@@ -24,17 +23,17 @@ bool contains(std::string_view s, std::string_view part) { return s.find(part) !
 
 MemberChatInput::Prepared MemberChatInput::prepare(std::string_view typed, bool limit) {
   std::string text = StringUtil::trim(typed);
-  text = room_text::replace("\n", "", text);
-  text = room_text::replace("\r", "", text);
-  text = room_text::trimZ(text);
+  text = StringUtil::replace("\n", "", text);
+  text = StringUtil::replace("\r", "", text);
+  text = StringUtil::trimZ(text);
   if (text.empty()) return {"", true, true, true};
   text = StringUtil::escape(text);
-  text = room_text::encodeTags(text);
-  if (!room_text::checkIllegalWord(text, illegalWords_)) {
+  text = StringUtil::encodeTags(text);
+  if (!StringUtil::checkIllegalWord(text, illegalWords_)) {
     writeSystem(MessageResources::MSG_TEXT_ILLEGAL);
     return {"", true, true};
   }
-  if (limit && room_text::utf16Length(text) > MAX_TEXT) {
+  if (limit && StringUtil::characterCount(text) > MAX_TEXT) {
     writeSystem(MessageResources::MSG_TEXT_TOO_LONG);
     return {"", true, false};
   }
@@ -83,9 +82,9 @@ void MemberChatInput::writeWel(std::string_view handle, std::string_view text, s
                                int size) {
   if (lineLevel == MessageLevel::HIDDEN && !contains(text, "*のぞき*から") && !contains(handle, "非公開")) return;
   if (outcomes_.screenShown && !outcomes_.screenShown()) return;
-  std::string shown = room_text::replace("2ショット", "2SHOT", text);
-  shown = room_text::replace("*のぞき*から", "のぞき会員様から", shown);
-  if (!session_.handle.empty()) shown = room_text::replace(session_.handle + "さんから", "", shown);
+  std::string shown = StringUtil::replace("2ショット", "2SHOT", text);
+  shown = StringUtil::replace("*のぞき*から", "のぞき会員様から", shown);
+  if (!session_.handle.empty()) shown = StringUtil::replace(session_.handle + "さんから", "", shown);
   StringUtil::write(handle, shown, color, lineLevel, log_, size);
   redraw();
 }

@@ -222,6 +222,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   stage.root().addChild(*main);
+  auto commentList = loader.load("comment_list.json", app::MemberChatScreen::commentListNeeds());
+  if (!commentList) {
+    std::fprintf(stderr, "lumo-app: %s\n", commentList.error().describe().c_str());
+    return 1;
+  }
 
   desk::Renderer renderer(designDir);
   stage.setTextHitTester(&renderer);
@@ -312,7 +317,10 @@ int main(int argc, char** argv) {
                                                    .push = &push,
                                                    .imageDecoder = imageDecoder,
                                                    .jpegEncoder = jpegEncoder}),
-       .roomTransports = &roomTransports});
+       .roomTransports = &roomTransports,
+       .richText = &renderer.richTextLayouter(),
+       .imageDecoder = &imageDecoder,
+       .commentList = *commentList});
   application = &wmain;
 
   if (scripted) {

@@ -9,7 +9,8 @@
 
 namespace desk {
 
-// Whether `text` appears in a shown text field or in a label of a shown element's frame.
+// Whether `text` appears in a shown text field, in a paragraph of a shown rich-text view
+// (the chat log) or in a label of a shown element's frame.
 bool showsText(const rt::display::Element& root, std::string_view text);
 // The centre of the element's content on the stage, when it is shown and has content.
 std::optional<rt::display::Point> shownCentre(const rt::display::Element& e);

@@ -212,6 +212,58 @@ TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormSendsAPhotoPicksARoomAndTheN
   EXPECT_TRUE(performer.waitForFinished(10'000));
 }
 
+// How many pixels of the area differ between two pictures of the same size.
+int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
+  int changed = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (rgb(a, x, y) != rgb(b, x, y)) ++changed;
+  return changed;
+}
+
+TEST_F(DesktopShell, AMemberEntersHerRoomSeesHerMovingPictureChatsWithHerAndTheAdministratorsEndShowsTheTitlePage) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  QProcess performer;
+  performer.setProcessChannelMode(QProcess::MergedChannels);
+  performer.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
+  ASSERT_TRUE(performer.waitForStarted(10'000));
+  const QString web = QString::fromStdString(service.web());
+  const QString script = QString(kTopPage) +
+                         "web tap 会員ログイン\nweb wait-text 20000 パスワード\n"
+                         "web tap-css input[name=id]\nweb type taro\n"
+                         "web tap-css input[name=pass]\nweb type taro-demo-2001\n"
+                         "web tap-css button[type=submit]\nweb wait-text 20000 保有ポイント\n"
+                         "web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
+                         "wait 30000 element main_mc.view_mc\n"
+                         // Her greeting in the comment list: the stay runs and her picture plays.
+                         "wait 30000 text いらっしゃい\nsleep 1000\nscreenshot chat-1.png\nsleep 1500\n"
+                         "screenshot chat-2.png\n"
+                         "tap main_mc.view_mc.footer_mc.speak_bt\nsleep 300\ntype こんにちは\nkey enter\n"
+                         "wait 10000 text > こんにちは\nwait 20000 text うんうん、それで？\n"
+                         "screenshot answered.png\nlog the member has his answer\n"
+                         "wait 60000 text ログアウトしました。\nexpect frame main_mc 1\nscreenshot ended.png\n";
+  auto app = start("offscreen", script, {"--settings", settings(web)});
+  ASSERT_TRUE(transcriptReaches("the member has his answer", *app)) << transcript().toStdString();
+  EXPECT_EQ(admin(service, {"end", "101"}).first, 0);
+  const AppRun r = finish(*app);
+  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  EXPECT_FALSE(r.transcript.contains("taro-demo-2001")) << "no password in the transcript";
+
+  // Her picture moves: the video area (portrait, 4:3 or letterboxed 16:9, below the header) changes.
+  const QImage one = shot("chat-1.png"), two = shot("chat-2.png");
+  ASSERT_EQ(one.size(), QSize(1080, 1920));
+  ASSERT_EQ(two.size(), one.size());
+  const QRect video(0, 300, 1080, 400);
+  EXPECT_GT(changedPixels(one, two, video), 1000);
+  // The comment box below the picture changed with the member's line and her answer.
+  EXPECT_GT(changedPixels(two, shot("answered.png"), QRect(0, 1000, 1080, 580)), 100);
+  // The title page again, not the chat screen.
+  EXPECT_EQ(rgb(shot("ended.png"), 20, 20), kMist);
+  performer.terminate();
+  EXPECT_TRUE(performer.waitForFinished(10'000));
+}
+
 TEST_F(DesktopShell, AMemberBuysPointsOnThePointsPageTheStoreSignsAndTheBalanceRisesOnce) {
   const auto storeKey = testing_support::makeTestStoreKey(out.filePath("store.key").toStdString());
   ASSERT_FALSE(storeKey.publicKeyBase64.empty());

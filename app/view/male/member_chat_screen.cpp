@@ -1,0 +1,118 @@
+#include "app/view/male/member_chat_screen.h"
+
+#include "app/utils/external_logger.h"
+#include "app/view/male/member_back_key.h"
+#include "runtime/display/text_field.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kCommentBox = "fullComment.commentScr_mc";
+// video_mc's own box, design units; the layout scales it for the screen.
+constexpr double kVideoW = 1080, kVideoH = 810;
+
+rt::display::Element& chatView(rt::display::Element& root) { return *root.find("view_mc"); }
+
+}  // namespace
+
+MemberChatScreen::MemberChatScreen(MemberChatScreenServices services, MemberRoomIntents& intents)
+    : services_(std::move(services)),
+      intents_(intents),
+      view_(chatView(services_.root)),
+      video_(rt::display::VideoSurface::create(VIDEO_NAME, kVideoW, kVideoH)),
+      random_(std::random_device{}()) {
+  view_.find("movie_mc.video_mc")->addChild(video_);
+  view_.find(kCommentBox)->addChild(services_.commentList);
+  comments_ = std::make_unique<CommentScrollbar>(
+      services_.loop, *services_.commentList, services_.richText, services_.stampPictures,
+      [this] { return std::uniform_real_distribution<double>(0, 10000)(random_); },
+      CLogOutcomes{.openLink = services_.openLink});
+}
+
+MemberChatScreen::~MemberChatScreen() {
+  video_->attach(nullptr);
+  comments_.reset();
+  if (auto* video = view_.find("movie_mc.video_mc")) video->removeChild(*video_);
+  if (auto* box = view_.find(kCommentBox)) box->removeChild(*services_.commentList);
+}
+
+void MemberChatScreen::setText(std::string_view path, const std::string& text) {
+  if (auto* field = view_.find<rt::display::TextField>(path)) field->setText(text);
+}
+
+std::string MemberChatScreen::groupedDigits(long long value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return value < 0 ? "-" + digits : digits;
+}
+
+ChatPanelHooks MemberChatScreen::panelHooks() const {
+  return {.isView = [](std::string_view) { return false; },
+          .close = [](std::string_view panel) { ExternalLogger::log("chat panel close: " + std::string(panel)); },
+          .closeDiaWeb = services_.closeDiaWeb,
+          .openLogoutConfirmation = [] { ExternalLogger::log("chat panel: logout confirmation"); }};
+}
+
+void MemberChatScreen::showChatScreen(const RoomEntryInfo& info) {
+  peeping_ = info.peeping;
+  twoShot_ = false;
+  services_.buttons.addFrame2(
+      {.peeping = [this] { return peeping_; },
+       .twoShotEstablished = [this] { return twoShot_; },
+       .speak = [this](const std::string& text) { return intents_.speak(text); },
+       .whisperSpeak = [this](const std::string& text) { return intents_.whisperSpeak(text); },
+       .quickPeepSpeak = [this](const std::string& text) { return intents_.quickPeepSpeak(text); },
+       .sendInputStatus = [this](bool typing) { intents_.sendInputStatus(typing); },
+       .openPanel = [](std::string_view panel) { ExternalLogger::log("chat panel open: " + std::string(panel)); }});
+  setText("performerName_txt", info.performerName);
+  setText("movie_mc.logo_mc.code_txt", info.loginCode);
+  pointsChanged(info.points, info.freeMinutes);
+  auto& layout = services_.layout;
+  layout.setWide(info.widePicture);
+  layout.setChatHooks({.twoShotEstablished = [this] { return twoShot_; },
+                       .rotateOwnVideo = {},
+                       .resetZoom = {},
+                       .initZoomBase = {},
+                       .scrollCommentsToEnd = [this] { comments_->resizeSlider(); },
+                       .panels = panelHooks()});
+  services_.stage.setAspectRatio(rt::display::AspectRatio::Any);
+  services_.stage.setAutoOrients(true);
+  layout.followOrientation(true);
+  layout.onOrientationChange();
+}
+
+void MemberChatScreen::showVideo(std::shared_ptr<rt::display::FrameSource> source) { video_->attach(std::move(source)); }
+
+// The box follows the room's picture shape (setWide); the surface scales the picture into it.
+void MemberChatScreen::videoSizeChanged(double width, double height) {
+  ExternalLogger::log("performer picture " + std::to_string(static_cast<int>(width)) + " x " +
+                      std::to_string(static_cast<int>(height)));
+}
+
+void MemberChatScreen::chatLogChanged(const ChatLog& log) { comments_->reLoad(log); }
+
+void MemberChatScreen::pointsChanged(long long points, long long) { setText("point_mc.pointLabel", groupedDigits(points)); }
+
+void MemberChatScreen::peepingChanged(bool peeping) {
+  peeping_ = peeping;
+  if (!peeping) services_.buttons.initChatPartsFrame();
+}
+
+void MemberChatScreen::twoShotChanged(TwoShotState state) {
+  const bool established = state == TwoShotState::Established || state == TwoShotState::EstablishedFromGuide;
+  if (established == twoShot_) return;
+  twoShot_ = established;
+  services_.buttons.setTwoShotLook(established);
+}
+
+void MemberChatScreen::showPhoneMark() { ExternalLogger::log("performer marked the member as a phone user"); }
+
+void MemberChatScreen::endStay(const std::string&, int) {
+  services_.layout.followOrientation(false);
+  video_->attach(nullptr);
+  twoShot_ = false;
+}
+
+void MemberChatScreen::backKey() { memberChatBackKey(view_, panelHooks()); }
+
+}  // namespace app

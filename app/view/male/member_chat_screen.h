@@ -1,0 +1,87 @@
+#pragma once
+// The member's chat screen as the stay sees it: MemberRoomView over view_mc (main_mc's
+// second frame) and the comment list. It owns no room state; what the member does goes to
+// the stay's MemberRoomIntents through the control panel's MemberChatActions.
+//
+// - showChatScreen: the control panel wired for this chat, the performer's name, the login
+//   code over the picture, the balance, the picture's shape, the layout's hooks, and the
+//   screen following the device's orientation from now on;
+// - the performer's picture fills movie_mc.video_mc (the layout sizes that box for 16:9 or
+//   4:3, and the surface scales the picture into it);
+// - the chat log goes to the comment list inside fullComment.commentScr_mc;
+// - endStay: the orientation no longer followed and the picture taken away; the application
+//   object shows the end page on screen 1.
+// The pop-up panels are later work: opening one, the back key's panel steps and the logout
+// confirmation are debug lines.
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/chat/comment_scrollbar.h"
+#include "app/room/member_room_view.h"
+#include "app/view/male/male_button_controller.h"
+#include "app/view/screen_layout.h"
+#include "runtime/display/stage.h"
+
+namespace app {
+
+struct MemberChatScreenServices {
+  rt::EventLoop& loop;
+  rt::display::Stage& stage;
+  rt::display::Element& root;  // main_mc
+  ScreenLayout& layout;
+  MaleButtonController& buttons;
+  rt::display::RichTextLayouter& richText;
+  StampPictureLoader& stampPictures;
+  rt::display::Element::Ptr commentList;  // design/comment_list.json, loaded with commentListNeeds()
+  std::function<void(const std::string& address)> openLink;
+  std::function<void()> closeDiaWeb;
+};
+
+class MemberChatScreen final : public MemberRoomView {
+ public:
+  static constexpr const char* VIDEO_NAME = "performer_video";
+
+  static std::vector<rt::display::Requirement> commentListNeeds() { return CommentScrollbar::needs(); }
+
+  MemberChatScreen(MemberChatScreenServices services, MemberRoomIntents& intents);
+  ~MemberChatScreen() override;
+  MemberChatScreen(const MemberChatScreen&) = delete;
+  MemberChatScreen& operator=(const MemberChatScreen&) = delete;
+
+  // The back key on screen 2.
+  void backKey();
+
+  CommentScrollbar& comments() { return *comments_; }
+  rt::display::VideoSurface& video() { return *video_; }
+
+  void showChatScreen(const RoomEntryInfo& info) override;
+  void showVideo(std::shared_ptr<rt::display::FrameSource> source) override;
+  void videoSizeChanged(double width, double height) override;
+  void chatLogChanged(const ChatLog& log) override;
+  void pointsChanged(long long points, long long freeMinutes) override;
+  void peepingChanged(bool peeping) override;
+  void twoShotChanged(TwoShotState state) override;
+  void showPhoneMark() override;
+  void endStay(const std::string& endTextHtml, int status) override;
+
+  // 1234567 as "1,234,567".
+  static std::string groupedDigits(long long value);
+
+ private:
+  ChatPanelHooks panelHooks() const;
+  void setText(std::string_view path, const std::string& text);
+
+  MemberChatScreenServices services_;
+  MemberRoomIntents& intents_;
+  rt::display::Element& view_;
+  std::shared_ptr<rt::display::VideoSurface> video_;
+  std::mt19937 random_;
+  std::unique_ptr<CommentScrollbar> comments_;
+  bool peeping_ = false;
+  bool twoShot_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,161 @@
+// The member's chat screen as the stay's view, on the shipped design: what the stay tells it
+// reaches view_mc and the comment list, and what the member does reaches the stay.
+
+#include "app/view/male/member_chat_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat_screen_fixture.h"
+#include "tests/support/fake_rich_text_layouter.h"
+#include "tests/support/fake_stamp_picture_loader.h"
+
+namespace {
+
+using rt::display::Key;
+
+// Records what the screen asks of the stay as "speak:text", "typing:1", ...
+struct RecordingIntents final : app::MemberRoomIntents {
+  std::vector<std::string> calls;
+  bool record(std::string what, std::string_view text) {
+    calls.push_back(what + ":" + std::string(text));
+    return true;
+  }
+  bool speak(std::string_view text) override { return record("speak", text); }
+  bool whisperSpeak(std::string_view text) override { return record("whisper", text); }
+  bool quickPeepSpeak(std::string_view text) override { return record("request", text); }
+  void quickSpeak(std::string_view phrase) override { record("phrase", phrase); }
+  void sendStamp(std::string_view id) override { record("stamp", id); }
+  void sendInputStatus(bool typing) override { calls.push_back(typing ? "typing:1" : "typing:0"); }
+  void blockHandle(std::string_view handle) override { record("block", handle); }
+  void stopView() override { calls.push_back("stop"); }
+  void askTwoShot(bool) override { calls.push_back("ask2shot"); }
+  void cancelTwoShot() override { calls.push_back("cancel2shot"); }
+  void endTwoShot() override { calls.push_back("end2shot"); }
+  void changeChatStatus() override { calls.push_back("party"); }
+  void setCameraOn(bool) override {}
+  void setMicOn(bool) override {}
+  void setMicVolume(int) override {}
+  void setVolume(int) override {}
+};
+
+struct StillPicture final : rt::display::FrameSource {
+  std::shared_ptr<const rt::display::Image> currentFrame() const override { return nullptr; }
+  void setFrameListener(std::function<void()>) override {}
+};
+
+struct MemberChatScreenTest : ChatScreenFixture {
+  testing_support::FakeRichTextLayouter layouter;
+  testing_support::FakeStampPictureLoader stamps{loop};
+  RecordingIntents intents;
+  std::unique_ptr<app::ScreenLayout> layout;
+  std::unique_ptr<app::MaleButtonController> buttons;
+  std::unique_ptr<app::MemberChatScreen> screen;
+  std::vector<std::string> opened;
+
+  void SetUp() override {
+    ChatScreenFixture::SetUp();
+    rt::display::DesignDirectory folder(std::string(std::getenv("LUMO_SOURCE_DIR")) + "/design");
+    rt::display::DesignLoader loader(folder);
+    auto list = loader.load("comment_list.json", app::MemberChatScreen::commentListNeeds());
+    ASSERT_TRUE(list) << list.error().describe();
+    layout = std::make_unique<app::ScreenLayout>(stage, *main);
+    layout->resizeTop();
+    buttons = std::make_unique<app::MaleButtonController>(*main, app::StartScreenActions{});
+    screen = std::make_unique<app::MemberChatScreen>(
+        app::MemberChatScreenServices{.loop = loop,
+                                      .stage = stage,
+                                      .root = *main,
+                                      .layout = *layout,
+                                      .buttons = *buttons,
+                                      .richText = layouter,
+                                      .stampPictures = stamps,
+                                      .commentList = *list,
+                                      .openLink = [this](const std::string& a) { opened.push_back(a); },
+                                      .closeDiaWeb = {}},
+        intents);
+  }
+  void TearDown() override {
+    if (layout) layout->followOrientation(false);
+    screen.reset();
+  }
+  std::string text(const std::string& path) { return main->find<rt::display::TextField>("view_mc." + path)->text(); }
+  void enter(bool peeping = false) {
+    screen->showChatScreen({.performerName = "さくら",
+                            .loginCode = "No.7",
+                            .widePicture = true,
+                            .peeping = peeping,
+                            .points = 1234567,
+                            .freeMinutes = 5});
+    loop.runPending();
+  }
+};
+
+TEST_F(MemberChatScreenTest, EntryShowsTheRoomAndTheMembersLineAndTypingReachTheStay) {
+  enter();
+  EXPECT_EQ(text("performerName_txt"), "さくら");
+  EXPECT_EQ(text("movie_mc.logo_mc.code_txt"), "No.7");
+  EXPECT_EQ(text("point_mc.pointLabel"), "1,234,567");
+  EXPECT_TRUE(layout->isWide());
+  EXPECT_TRUE(stage.autoOrients());
+  EXPECT_EQ(el("footer_mc").currentFrame(), 1);
+
+  tap("footer_mc.speak_bt");
+  stage.textInput("こんにちは");
+  loop.runPending();
+  key(Key::Enter);
+  EXPECT_EQ(intents.calls, (std::vector<std::string>{"typing:1", "speak:こんにちは", "typing:0"}));
+  EXPECT_EQ(speakText().text(), "");
+
+  screen->pointsChanged(980, 0);
+  EXPECT_EQ(text("point_mc.pointLabel"), "980");
+}
+
+TEST_F(MemberChatScreenTest, TheLogFillsTheCommentBoxAndThePictureFillsTheVideoArea) {
+  enter();
+  auto& box = el("fullComment.commentScr_mc");
+  ASSERT_FALSE(box.children().empty());
+  app::ChatLog log;
+  log.push_back({.handle = "はな", .text = "いらっしゃい", .color = "#ff0000", .level = 0, .fontSize = 0});
+  log.push_back({.handle = "たろう", .text = "こんにちは", .color = "#0000ff", .level = 0, .fontSize = 0});
+  screen->chatLogChanged(log);
+  EXPECT_EQ(screen->comments().log().view().paragraphs().size(), 2u);
+  EXPECT_TRUE(screen->comments().log().view().shown());
+
+  auto picture = std::make_shared<StillPicture>();
+  screen->showVideo(picture);
+  EXPECT_EQ(screen->video().source(), picture);
+  EXPECT_EQ(screen->video().parent(), &el("movie_mc.video_mc"));
+  EXPECT_TRUE(screen->video().shown());
+
+  // The end takes the picture away and the screen no longer follows the orientation.
+  screen->endStay("ログアウトしました。", 0);
+  EXPECT_EQ(screen->video().source(), nullptr);
+  stage.resize(1920, 1080);
+  loop.runPending();
+  EXPECT_TRUE(el("header_mc").visible());
+}
+
+TEST_F(MemberChatScreenTest, JoiningThePartyAndTheTwoShotChangeTheFooterAndStatus) {
+  enter(true);
+  EXPECT_EQ(el("footer_mc").currentFrame(), 2);
+  screen->peepingChanged(false);
+  EXPECT_EQ(el("footer_mc").currentFrame(), 1);
+  screen->twoShotChanged(app::TwoShotState::Established);
+  EXPECT_EQ(el("status_mc").currentFrame(), 2);
+  EXPECT_FALSE(el("footer_mc.whisper_bt").visible());
+  screen->twoShotChanged(app::TwoShotState::Party);
+  EXPECT_EQ(el("status_mc").currentFrame(), 1);
+  EXPECT_TRUE(el("footer_mc.whisper_bt").visible());
+}
+
+TEST(MemberChatScreenDigits, GroupsThousands) {
+  const std::pair<long long, const char*> cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"},
+                                                     {-1500, "-1,500"}};
+  for (const auto& [value, shown] : cases) EXPECT_EQ(app::MemberChatScreen::groupedDigits(value), shown) << value;
+}
+
+}  // namespace
