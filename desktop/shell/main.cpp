@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
   app::DeploymentSettings settings = app::defaultDeploymentSettings();
   if (const QString file = args.value(options.settings); !file.isEmpty()) {
     auto loaded = app::loadDeploymentSettings(file.toStdString());
-    if (!loaded) return fail(file + ": " + QString::fromStdString(loaded.error().describe()));
+    // The error names the file and the key (or the offset) already.
+    if (!loaded) return fail(QString::fromStdString(loaded.error().describe()));
     settings = std::move(*loaded);
   }
   if (settings.dataDir.empty()) return fail("no folder for the app's data: set dataDir in the settings");

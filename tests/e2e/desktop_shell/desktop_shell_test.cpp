@@ -380,6 +380,20 @@ TEST_F(DesktopShell, PlaceholderRunHasNoBrowser) {
   expectRetryPage(shot("retry.png"));
 }
 
+TEST_F(DesktopShell, ASettingsFileWithAWrongValueEndsTheProgramWithOneLineNamingTheKeyAndTouchesNoStore) {
+  const QString data = out.filePath("untouched-data");
+  QFile bad(out.filePath("bad-settings.json"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write(QJsonDocument(QJsonObject{{"dataDir", data}, {"webHost", 5}}).toJson());
+  bad.close();
+  const AppRun r = run("offscreen", "log starting\n", {"--settings", bad.fileName()});
+  EXPECT_EQ(r.exitCode, 2);
+  const QStringList lines = r.errors.split('\n', Qt::SkipEmptyParts).filter("lumo-app:");
+  ASSERT_EQ(lines.size(), 1) << r.errors.toStdString();
+  EXPECT_TRUE(lines.front().contains("'webHost'")) << lines.front().toStdString();
+  EXPECT_FALSE(QDir(data).exists());
+}
+
 TEST_F(DesktopShell, BadScriptIsRefusedBeforeTheAppStarts) {
   const AppRun r = run("offscreen", "log starting\ntapp main_mc.menu_mc.update_bt\n");
   EXPECT_EQ(r.exitCode, 2);
