@@ -140,6 +140,12 @@ void expectRetryPage(const QImage& retry) {
 
 constexpr const char* kRetryPage = "wait 20000 text 通信に失敗しました\nscreenshot retry.png\n";
 constexpr const char* kTopPage = "web wait-text 60000 ようこそ\nsleep 800\nscreenshot top.png\n";
+// The demo member logs in through the site's form by tapping and typing; the member page.
+constexpr const char* kMemberLogin =
+    "web tap 会員ログイン\nweb wait-text 20000 パスワード\n"
+    "web tap-css input[name=id]\nweb type taro\n"
+    "web tap-css input[name=pass]\nweb type taro-demo-2001\n"
+    "web tap-css button[type=submit]\nweb wait-text 20000 保有ポイント\n";
 
 TEST_F(DesktopShell, WithoutTheServiceTheStartScreenShowsTheRetryPageAndItsButtonsPressLook) {
   const AppRun r = run("offscreen", QString(kRetryPage) +
@@ -179,11 +185,8 @@ TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormSendsAPhotoPicksARoomAndTheN
   performer.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
   ASSERT_TRUE(performer.waitForStarted(10'000));
   const QString web = QString::fromStdString(service.web());
-  const QString login = QString(kTopPage) +
-                        "web tap 会員ログイン\nweb wait-text 20000 パスワード\n"
-                        "web tap-css input[name=id]\nweb type taro\n"
-                        "web tap-css input[name=pass]\nweb type taro-demo-2001\n"
-                        "web tap-css button[type=submit]\nweb wait-text 20000 保有ポイント\nsleep 500\n"
+  const QString login = QString(kTopPage) + kMemberLogin +
+                        QString("sleep 500\n"
                         "screenshot member.png\n"
                         // The page asks the app for a photo; the member picks the screenshot.
                         "web tap 写真を送る\nweb wait-text 20000 写真を選ぶ\nweb tap 写真を選ぶ\nsleep 500\n"
@@ -191,7 +194,7 @@ TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormSendsAPhotoPicksARoomAndTheN
                         "tap main_mc.ctr_mc.prev_bt\nweb wait-text 20000 保有ポイント\n"
                         // The room's button is a chat-login signal: the app takes it, the page stays.
                         "web wait-text 60000 チャットに入る\nweb tap チャットに入る\nsleep 1000\n"
-                        "web wait-text 5000 チャットに入る\n";
+                        "web wait-text 5000 チャットに入る\n");
   const QString config = settings(web);
   const AppRun first = run("offscreen", login, {"--settings", config});
   ASSERT_EQ(first.exitCode, 0) << first.transcript.toStdString() << first.errors.toStdString();
@@ -229,12 +232,8 @@ TEST_F(DesktopShell, AMemberEntersHerRoomSeesHerMovingPictureChatsWithHerAndTheA
   performer.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
   ASSERT_TRUE(performer.waitForStarted(10'000));
   const QString web = QString::fromStdString(service.web());
-  const QString script = QString(kTopPage) +
-                         "web tap 会員ログイン\nweb wait-text 20000 パスワード\n"
-                         "web tap-css input[name=id]\nweb type taro\n"
-                         "web tap-css input[name=pass]\nweb type taro-demo-2001\n"
-                         "web tap-css button[type=submit]\nweb wait-text 20000 保有ポイント\n"
-                         "web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
+  const QString script = QString(kTopPage) + kMemberLogin +
+                         QString("web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
                          "wait 30000 element main_mc.view_mc\n"
                          // Her greeting in the comment list: the stay runs and her picture plays.
                          "wait 30000 text いらっしゃい\nsleep 1000\nscreenshot chat-1.png\nsleep 1500\n"
@@ -242,7 +241,7 @@ TEST_F(DesktopShell, AMemberEntersHerRoomSeesHerMovingPictureChatsWithHerAndTheA
                          "tap main_mc.view_mc.footer_mc.speak_bt\nsleep 300\ntype こんにちは\nkey enter\n"
                          "wait 10000 text > こんにちは\nwait 20000 text うんうん、それで？\n"
                          "screenshot answered.png\nlog the member has his answer\n"
-                         "wait 60000 text ログアウトしました。\nexpect frame main_mc 1\nscreenshot ended.png\n";
+                         "wait 60000 text ログアウトしました。\nexpect frame main_mc 1\nscreenshot ended.png\n");
   auto app = start("offscreen", script, {"--settings", settings(web)});
   ASSERT_TRUE(transcriptReaches("the member has his answer", *app)) << transcript().toStdString();
   EXPECT_EQ(admin(service, {"end", "101"}).first, 0);
@@ -276,15 +275,12 @@ TEST_F(DesktopShell, AMemberBuysPointsOnThePointsPageTheStoreSignsAndTheBalanceR
                                    {"storePublicKey", QString::fromStdString(storeKey.publicKeyBase64)}});
   // Before the login no device of taro's is registered for pushes.
   EXPECT_NE(admin(service, {"push", "2001", "hello"}).first, 0);
-  const QString script = QString(kTopPage) +
-                         "web tap 会員ログイン\nweb wait-text 20000 パスワード\n"
-                         "web tap-css input[name=id]\nweb type taro\n"
-                         "web tap-css input[name=pass]\nweb type taro-demo-2001\n"
-                         "web tap-css button[type=submit]\nweb wait-text 20000 保有ポイント 1200\n"
-                         "web tap ポイント購入\nweb wait-text 20000 356ポイント\n"
+  const QString script = QString(kTopPage) + kMemberLogin +
+                         QString(
+                             "web tap ポイント購入\nweb wait-text 20000 356ポイント\n"
                          "web tap-css a[href*=zoravel_point_356pts]\n"
                          // Settled, the page is loaded again and shows the new balance.
-                         "web wait-text 30000 保有ポイント 1556\nsleep 500\nscreenshot bought.png\n";
+                         "web wait-text 30000 保有ポイント 1556\nsleep 500\nscreenshot bought.png\n");
   const AppRun r = run("offscreen", script, {"--settings", config});
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
   EXPECT_FALSE(r.transcript.contains("taro-demo-2001"));
