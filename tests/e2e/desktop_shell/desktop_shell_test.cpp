@@ -276,8 +276,7 @@ TEST_F(DesktopShell, AMemberBuysPointsOnThePointsPageTheStoreSignsAndTheBalanceR
   // Before the login no device of taro's is registered for pushes.
   EXPECT_NE(admin(service, {"push", "2001", "hello"}).first, 0);
   const QString script = QString(kTopPage) + kMemberLogin +
-                         QString(
-                             "web tap ポイント購入\nweb wait-text 20000 356ポイント\n"
+                         QString("web tap ポイント購入\nweb wait-text 20000 356ポイント\n"
                          "web tap-css a[href*=zoravel_point_356pts]\n"
                          // Settled, the page is loaded again and shows the new balance.
                          "web wait-text 30000 保有ポイント 1556\nsleep 500\nscreenshot bought.png\n");
