@@ -94,7 +94,9 @@ void FfmpegStreamPlayer::decodeVideo(const std::string& data, int lengthSize, bo
   handoff_.post([this, arrivedAt] { lag_.decoded(arrivedAt, loop_.now()); });
   if (*picture) handoff_.post([this, p = std::make_shared<rt::display::Image>(std::move(**picture))] {
     frame_ = p;
-    ++counts_.videoFrames;
+    // One line for the first picture, so a transcript can time a room's start.
+    if (++counts_.videoFrames == 1)
+      rt::debugOut("played stream: first picture " + std::to_string(p->width) + "x" + std::to_string(p->height));
     if (listener_) listener_();
   });
 }
