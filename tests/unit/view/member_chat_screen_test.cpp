@@ -160,6 +160,14 @@ TEST_F(MemberChatScreenTest, TheMenuAndTheBackKeyLeadToTheLogoutWhoseOkLeavesThe
   tap("menu_mc.menu_bt");
   ASSERT_TRUE(menu.shown());
   EXPECT_EQ(menu.currentFrame(), 1);
+  // Turning to landscape closes it.
+  stage.resize(1920, 1080);
+  loop.runPending();
+  EXPECT_FALSE(screen->menuTab().isView());
+  stage.resize(1080, 1920);
+  loop.runPending();
+
+  tap("menu_mc.menu_bt");
   tap("menuTab.logout_bt");
   EXPECT_EQ(menu.currentFrame(), 4);
 
