@@ -21,6 +21,7 @@ constexpr const char* kFirstResizeListener = "WMain.firstResize";
 const std::vector<Requirement>& allNeeds() {
   static const std::vector<Requirement> needs = [] {
     std::vector<Requirement> all(MaleButtonController::needs().begin(), MaleButtonController::needs().end());
+    for (const auto& need : MenuTabAction::needs()) all.push_back(need);
     for (const auto& need : WebNavigationHost::designNeeds()) all.push_back(need);
     return all;
   }();
@@ -157,6 +158,10 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                                  .closeDiaWeb =
                                      [this] {
                                        if (web_) web_->closeDiaWeb();
+                                     },
+                                 .viewDiaWeb =
+                                     [this] {
+                                       if (web_) web_->viewDiaWeb();
                                      }},
         *memberRoom_);
     memberRoom_->setView(chatScreen_.get());

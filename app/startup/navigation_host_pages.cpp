@@ -16,6 +16,7 @@ class NavigationHostPages final : public WebPages {
   bool webViewHasLoaded() const override { return host_->webViewHasLoaded(); }
   void setLoginWithDeepLink(bool on) override { host_->setLoginWithDeepLink(on); }
   void getPurchase(std::string_view result, const PurchaseItem& item) override { host_->getPurchase(result, item); }
+  void viewDiaWeb() override { host_->viewDiaWeb(); }
   void closeDiaWeb() override { host_->closeDiaWeb(); }
 
  private:

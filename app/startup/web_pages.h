@@ -26,6 +26,7 @@ class WebPages {
   virtual void setLoginWithDeepLink(bool on) = 0;
   // The purchase service's result.
   virtual void getPurchase(std::string_view result, const PurchaseItem& item) = 0;
+  virtual void viewDiaWeb() = 0;
   virtual void closeDiaWeb() = 0;
 };
 

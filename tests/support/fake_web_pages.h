@@ -15,6 +15,7 @@ class FakeWebPages final : public app::WebPages {
   int footerInits = 0;
   int webViewUpdates = 0;
   int viewWebs = 0;
+  int diaWebViews = 0;
   int diaWebCloses = 0;
   bool visible = false;
   bool loaded = false;      // webViewHasLoaded()
@@ -35,6 +36,7 @@ class FakeWebPages final : public app::WebPages {
   bool webViewHasLoaded() const override { return loaded; }
   void setLoginWithDeepLink(bool on) override { loginWithDeepLink = on; }
   void getPurchase(std::string_view result, const app::PurchaseItem&) override { purchaseResults.emplace_back(result); }
+  void viewDiaWeb() override { ++diaWebViews; }
   void closeDiaWeb() override { ++diaWebCloses; }
 };
 

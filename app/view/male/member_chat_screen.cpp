@@ -20,7 +20,8 @@ MemberChatScreen::MemberChatScreen(MemberChatScreenServices services, MemberRoom
       intents_(intents),
       view_(chatView(services_.root)),
       video_(rt::display::VideoSurface::create(VIDEO_NAME, kVideoW, kVideoH)),
-      random_(std::random_device{}()) {
+      random_(std::random_device{}()),
+      menuTab_(view_, {.stopView = [this] { intents_.stopView(); }, .viewDiaWeb = services_.viewDiaWeb}) {
   view_.find("movie_mc.video_mc")->addChild(video_);
   view_.find(kCommentBox)->addChild(services_.commentList);
   comments_ = std::make_unique<CommentScrollbar>(
@@ -46,11 +47,20 @@ std::string MemberChatScreen::groupedDigits(long long value) {
   return value < 0 ? "-" + digits : digits;
 }
 
-ChatPanelHooks MemberChatScreen::panelHooks() const {
-  return {.isView = [](std::string_view) { return false; },
-          .close = [](std::string_view panel) { ExternalLogger::log("chat panel close: " + std::string(panel)); },
+ChatPanelHooks MemberChatScreen::panelHooks() {
+  return {.isView = [this](std::string_view panel) { return panel == chat_panel::MENU && menuTab_.isView(); },
+          .close =
+              [this](std::string_view panel) {
+                if (panel == chat_panel::MENU) return menuTab_.UnInitialize();
+                ExternalLogger::log("chat panel close: " + std::string(panel));
+              },
           .closeDiaWeb = services_.closeDiaWeb,
-          .openLogoutConfirmation = [] { ExternalLogger::log("chat panel: logout confirmation"); }};
+          .openLogoutConfirmation = [this] { menuTab_.addTab(MenuTabAction::TAB_LOGOUT); }};
+}
+
+void MemberChatScreen::openPanel(std::string_view panel) {
+  if (panel == chat_panel::MENU) return menuTab_.addTab(MenuTabAction::TAB_MENU);
+  ExternalLogger::log("chat panel open: " + std::string(panel));
 }
 
 void MemberChatScreen::showChatScreen(const RoomEntryInfo& info) {
@@ -63,7 +73,7 @@ void MemberChatScreen::showChatScreen(const RoomEntryInfo& info) {
        .whisperSpeak = [this](const std::string& text) { return intents_.whisperSpeak(text); },
        .quickPeepSpeak = [this](const std::string& text) { return intents_.quickPeepSpeak(text); },
        .sendInputStatus = [this](bool typing) { intents_.sendInputStatus(typing); },
-       .openPanel = [](std::string_view panel) { ExternalLogger::log("chat panel open: " + std::string(panel)); }});
+       .openPanel = [this](std::string_view panel) { openPanel(panel); }});
   setText("performerName_txt", info.performerName);
   setText("movie_mc.logo_mc.code_txt", info.loginCode);
   pointsChanged(info.points, info.freeMinutes);
@@ -108,6 +118,7 @@ void MemberChatScreen::twoShotChanged(TwoShotState state) {
 void MemberChatScreen::showPhoneMark() { ExternalLogger::log("performer marked the member as a phone user"); }
 
 void MemberChatScreen::endStay(const std::string&, int) {
+  menuTab_.UnInitialize();
   services_.layout.followOrientation(false);
   video_->attach(nullptr);
   twoShot_ = false;

@@ -11,8 +11,9 @@
 // - the chat log goes to the comment list inside fullComment.commentScr_mc;
 // - endStay: the orientation no longer followed and the picture taken away; the application
 //   object shows the end page on screen 1.
-// The pop-up panels are later work: opening one, the back key's panel steps and the logout
-// confirmation are debug lines.
+// - the menu panel (MenuTabAction): menu_bt opens its menu page, the back key its logout
+//   confirmation, whose OK leaves the room through the stay's stopView; the end closes it.
+// The other pop-up panels are later work: opening or closing one is a debug line.
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "app/chat/comment_scrollbar.h"
 #include "app/room/member_room_view.h"
 #include "app/view/male/male_button_controller.h"
+#include "app/view/male/menu_tab_action.h"
 #include "app/view/screen_layout.h"
 #include "runtime/display/stage.h"
 
@@ -38,6 +40,7 @@ struct MemberChatScreenServices {
   rt::display::Element::Ptr commentList;  // design/comment_list.json, loaded with commentListNeeds()
   std::function<void(const std::string& address)> openLink;
   std::function<void()> closeDiaWeb;
+  std::function<void()> viewDiaWeb;
 };
 
 class MemberChatScreen final : public MemberRoomView {
@@ -55,6 +58,7 @@ class MemberChatScreen final : public MemberRoomView {
   void backKey();
 
   CommentScrollbar& comments() { return *comments_; }
+  MenuTabAction& menuTab() { return menuTab_; }
   rt::display::VideoSurface& video() { return *video_; }
 
   void showChatScreen(const RoomEntryInfo& info) override;
@@ -71,8 +75,9 @@ class MemberChatScreen final : public MemberRoomView {
   static std::string groupedDigits(long long value);
 
  private:
-  ChatPanelHooks panelHooks() const;
+  ChatPanelHooks panelHooks();
   void setText(std::string_view path, const std::string& text);
+  void openPanel(std::string_view panel);
 
   MemberChatScreenServices services_;
   MemberRoomIntents& intents_;
@@ -80,6 +85,7 @@ class MemberChatScreen final : public MemberRoomView {
   std::shared_ptr<rt::display::VideoSurface> video_;
   std::mt19937 random_;
   std::unique_ptr<CommentScrollbar> comments_;
+  MenuTabAction menuTab_;
   bool peeping_ = false;
   bool twoShot_ = false;
 };

@@ -263,6 +263,31 @@ TEST_F(DesktopShell, AMemberEntersHerRoomSeesHerMovingPictureChatsWithHerAndTheA
   EXPECT_TRUE(performer.waitForFinished(10'000));
 }
 
+TEST_F(DesktopShell, AMemberLeavesHerRoomThroughTheLogoutConfirmationAndIsBackOnThePages) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  QProcess performer;
+  performer.setProcessChannelMode(QProcess::MergedChannels);
+  performer.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
+  ASSERT_TRUE(performer.waitForStarted(10'000));
+  const QString script = QString(kTopPage) + kMemberLogin +
+                         QString("web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
+                                 "wait 30000 text いらっしゃい\n"
+                                 "tap main_mc.view_mc.footer_mc.speak_bt\nsleep 300\ntype こんにちは\nkey enter\n"
+                                 "wait 20000 text うんうん、それで？\n"
+                                 "key back\nwait 5000 element main_mc.view_mc.menuTab\n"
+                                 "expect frame main_mc.view_mc.menuTab 4\nscreenshot logout-confirmation.png\n"
+                                 "tap main_mc.view_mc.menuTab.ok_bt\n"
+                                 "wait 20000 text ログアウトしました。\nexpect frame main_mc 1\n"
+                                 "tap main_mc.menu_mc.title_mc.exit_bt\nweb wait-text 20000 保有ポイント\n");
+  const AppRun r = run("offscreen", script, {"--settings", settings(QString::fromStdString(service.web()))});
+  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  // The confirmation card covers the bottom of the chat screen in the panel's paper colour.
+  EXPECT_EQ(rgb(shot("logout-confirmation.png"), 540, 1500), kWhite);
+  performer.terminate();
+  EXPECT_TRUE(performer.waitForFinished(10'000));
+}
+
 TEST_F(DesktopShell, AMemberBuysPointsOnThePointsPageTheStoreSignsAndTheBalanceRisesOnce) {
   const auto storeKey = testing_support::makeTestStoreKey(out.filePath("store.key").toStdString());
   ASSERT_FALSE(storeKey.publicKeyBase64.empty());

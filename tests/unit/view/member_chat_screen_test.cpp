@@ -75,7 +75,8 @@ struct MemberChatScreenTest : ChatScreenFixture {
                                       .stampPictures = stamps,
                                       .commentList = *list,
                                       .openLink = [this](const std::string& a) { opened.push_back(a); },
-                                      .closeDiaWeb = {}},
+                                      .closeDiaWeb = {},
+                                      .viewDiaWeb = {}},
         intents);
   }
   void TearDown() override {
@@ -150,6 +151,39 @@ TEST_F(MemberChatScreenTest, JoiningThePartyAndTheTwoShotChangeTheFooterAndStatu
   screen->twoShotChanged(app::TwoShotState::Party);
   EXPECT_EQ(el("status_mc").currentFrame(), 1);
   EXPECT_TRUE(el("footer_mc.whisper_bt").visible());
+}
+
+// The member leaves as a user would: menu_bt, the logout entry, or the back key, then OK.
+TEST_F(MemberChatScreenTest, TheMenuAndTheBackKeyLeadToTheLogoutWhoseOkLeavesTheRoom) {
+  enter();
+  auto& menu = el("menuTab");
+  tap("menu_mc.menu_bt");
+  ASSERT_TRUE(menu.shown());
+  EXPECT_EQ(menu.currentFrame(), 1);
+  // Turning to landscape closes it.
+  stage.resize(1920, 1080);
+  loop.runPending();
+  EXPECT_FALSE(screen->menuTab().isView());
+  stage.resize(1080, 1920);
+  loop.runPending();
+
+  tap("menu_mc.menu_bt");
+  tap("menuTab.logout_bt");
+  EXPECT_EQ(menu.currentFrame(), 4);
+
+  screen->backKey();  // an open panel closes first
+  EXPECT_FALSE(menu.shown());
+  EXPECT_FALSE(screen->menuTab().isView());
+  screen->backKey();  // nothing open: the logout confirmation
+  ASSERT_TRUE(menu.shown());
+  EXPECT_EQ(menu.currentFrame(), 4);
+  EXPECT_TRUE(intents.calls.empty());
+
+  tap("menuTab.ok_bt");
+  EXPECT_EQ(intents.calls, std::vector<std::string>{"stop"});
+  screen->endStay("ログアウトしました。", 0);
+  EXPECT_FALSE(menu.shown());
+  EXPECT_FALSE(screen->menuTab().isView());
 }
 
 TEST(MemberChatScreenDigits, GroupsThousands) {
