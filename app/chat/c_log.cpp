@@ -69,6 +69,14 @@ std::optional<std::string> CLog::stampAddress(const std::string& name) const {
   return it->second.address;
 }
 
+void CLog::setStampDomain(std::string domain) {
+  if (domain == domain_) return;
+  domain_ = std::move(domain);
+  // Stamps written before the catalogue arrived were asked for without it.
+  forgetStamps();
+  if (attached_ && written_) render();
+}
+
 void CLog::write(const ChatLog& log) {
   log_ = log;
   written_ = true;
