@@ -191,8 +191,9 @@ void ScriptedPerformer::reply(const std::string& text) {
     pendingReply_ = 0;
     const bool first = replies_ == 0;
     say(text);
-    // Her first line (the greeting) comes with a stamp, so every room shows one early.
-    if (first) say(std::string(kGreetingStamp));
+    // Her first line (the greeting) comes with a stamp, so every room shows one early; it is
+    // not one of her replies, whose turn picks the next answer.
+    if (first && link_.room && !ended_) link_.sendChatLine(handle_, std::string(kGreetingStamp), kOwnColour);
   });
 }
 
