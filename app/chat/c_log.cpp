@@ -167,7 +167,12 @@ void CLog::loaded(const std::string& name, rt::Result<rt::display::Image> result
   const auto it = stamps_.find(name);
   if (it == stamps_.end()) return;
   it->second.loading.reset();
-  if (result.ok()) view_->setPicture(name, std::make_shared<const rt::display::Image>(std::move(*result)));
+  if (!result.ok()) {
+    rt::debugOut("stamp picture not loaded: " + name + ": " + result.error().describe());
+    return;
+  }
+  rt::debugOut("stamp picture: " + name + " " + std::to_string(result->width) + "x" + std::to_string(result->height));
+  view_->setPicture(name, std::make_shared<const rt::display::Image>(std::move(*result)));
 }
 
 void CLog::forgetStamps() { keepStamps({}); }
