@@ -118,8 +118,9 @@ std::string StampCatalogueLoader::definitionAddress(std::string_view gatewayUrl)
   return originOf(gatewayUrl) + std::string(ServicePaths::STAMP_DEFINITION);
 }
 
-StampCatalogueLoader::StampCatalogueLoader(rt::http::Client& http, std::string_view gatewayUrl, UnitRandom random)
-    : http_(http) {
+StampCatalogueLoader::StampCatalogueLoader(rt::http::Client& http, std::string_view gatewayUrl, UnitRandom random,
+                                           std::function<void()> loaded)
+    : http_(http), loaded_(std::move(loaded)) {
   request_ = http_.send(
       rt::http::get(definitionAddress(gatewayUrl) + cacheBreakingQuery(kCatalogueQueryLimit, random)),
       [this](rt::Result<rt::http::Response> answer) {
@@ -147,6 +148,7 @@ void StampCatalogueLoader::onAnswer(rt::Result<rt::http::Response> answer) {
     return;
   }
   catalogue_ = std::move(*catalogue);
+  if (loaded_) loaded_();
 }
 
 }  // namespace app

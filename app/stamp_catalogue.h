@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -96,8 +97,10 @@ std::vector<StampPlacement> categoryStamps(std::string_view key, int count);
 class StampCatalogueLoader {
  public:
   // Sends the request at once: the gateway's host + "/pelm/fss/16605/asStampInfo" +
-  // "?d=" + a random real in [0, 1000).
-  StampCatalogueLoader(rt::http::Client& http, std::string_view gatewayUrl, UnitRandom random = systemUnitRandom());
+  // "?d=" + a random real in [0, 1000). `loaded` runs once the catalogue is kept; never after
+  // a failed request.
+  StampCatalogueLoader(rt::http::Client& http, std::string_view gatewayUrl, UnitRandom random = systemUnitRandom(),
+                       std::function<void()> loaded = {});
   ~StampCatalogueLoader();
   StampCatalogueLoader(const StampCatalogueLoader&) = delete;
   StampCatalogueLoader& operator=(const StampCatalogueLoader&) = delete;
@@ -114,6 +117,7 @@ class StampCatalogueLoader {
   void onAnswer(rt::Result<rt::http::Response> answer);
 
   rt::http::Client& http_;
+  std::function<void()> loaded_;
   std::optional<rt::http::RequestId> request_;
   std::optional<StampCatalogue> catalogue_;
 };

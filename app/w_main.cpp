@@ -155,6 +155,7 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                                  .stampPictures = *stampPictures_,
                                  .commentList = services_.commentList,
                                  .openLink = [this](const std::string& address) { services_.platform.openInBrowser(address); },
+                                 .stampDomain = [this] { return stamps_ ? stamps_->getStampDomain() : std::string(); },
                                  .closeDiaWeb =
                                      [this] {
                                        if (web_) web_->closeDiaWeb();
@@ -225,6 +226,18 @@ void WMain::openMarket() {
 void WMain::startApplication() {
   foreground_.start();
   AttributionController::getInstance().start();
+  // The update check may run startApplication again after a retry; the catalogue loads once.
+  if (!stamps_)
+    stamps_ = std::make_unique<StampService>(
+        services_.http, serverPath_,
+        StampServiceOutcomes{.domainReady =
+                                 [this](const std::string& domain) {
+                                   if (chatScreen_) chatScreen_->comments().setStampDomain(domain);
+                                 },
+                             .sendStamp =
+                                 [this](std::string_view name) {
+                                   if (memberRoom_) memberRoom_->sendStamp(name);
+                                 }});
   if (web_) web_->initFooter();
   launches_.launchReady();
 }

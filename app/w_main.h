@@ -11,8 +11,10 @@
 // The start-up chain: the first launch event holds its launch and sets the screen policy;
 // the first screen-size change lays the start screen out and runs the update check, whose
 // outcomes are the update page, the retry page or startApplication: foreground tracking,
-// install attribution, the web footer, launch-ready, then the pending launch or the first
-// page. From then on platform events, page signals and user input drive it.
+// install attribution, the stamp service, the web footer, launch-ready, then the pending
+// launch or the first page. The stamp service's domain goes to the chat screen's comment
+// list when the catalogue arrives and at the start of every later stay; a picked stamp goes
+// to the member's stay. From then on platform events, page signals and user input drive it.
 //
 // A member's chat login starts his stay (app/room/MemberRoom) when the platform can open
 // room connections and draw the chat screen (MemberChatScreen on screen 2); its end shows
@@ -38,6 +40,7 @@
 #include "app/startup/launch_controller.h"
 #include "app/startup/update_check.h"
 #include "app/startup/web_pages.h"
+#include "app/stamp_service.h"
 #include "app/view/keyboard_handler.h"
 #include "app/chat/http_stamp_picture_loader.h"
 #include "app/view/male/male_button_controller.h"
@@ -125,6 +128,8 @@ class WMain {
   MemberChatScreen* memberChatScreen() { return chatScreen_.get(); }
   bool isForeground() const { return foreground_.isForeground(); }
   bool isLaunchReady() const { return launches_.isLaunchReady(); }
+  // The stamp service; null until startApplication.
+  StampService* stamps() { return stamps_.get(); }
   // The web pages; null when the platform has no web view.
   WebPages* webPages() { return web_.get(); }
 
@@ -150,6 +155,7 @@ class WMain {
   std::unique_ptr<MemberRoom> memberRoom_;
   std::unique_ptr<HttpStampPictureLoader> stampPictures_;
   std::unique_ptr<MemberChatScreen> chatScreen_;
+  std::unique_ptr<StampService> stamps_;
   UpdateCheck updateCheck_;
   ChatLoginController chatLogin_;
   ForegroundTracker foreground_;

@@ -69,6 +69,14 @@ std::optional<std::string> CLog::stampAddress(const std::string& name) const {
   return it->second.address;
 }
 
+void CLog::setStampDomain(std::string domain) {
+  if (domain == domain_) return;
+  domain_ = std::move(domain);
+  // Stamps written before the catalogue arrived were asked for without it.
+  forgetStamps();
+  if (attached_ && written_) render();
+}
+
 void CLog::write(const ChatLog& log) {
   log_ = log;
   written_ = true;
@@ -159,7 +167,12 @@ void CLog::loaded(const std::string& name, rt::Result<rt::display::Image> result
   const auto it = stamps_.find(name);
   if (it == stamps_.end()) return;
   it->second.loading.reset();
-  if (result.ok()) view_->setPicture(name, std::make_shared<const rt::display::Image>(std::move(*result)));
+  if (!result.ok()) {
+    rt::debugOut("stamp picture not loaded: " + name + ": " + result.error().describe());
+    return;
+  }
+  rt::debugOut("stamp picture: " + name + " " + std::to_string(result->width) + "x" + std::to_string(result->height));
+  view_->setPicture(name, std::make_shared<const rt::display::Image>(std::move(*result)));
 }
 
 void CLog::forgetStamps() { keepStamps({}); }

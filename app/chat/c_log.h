@@ -53,7 +53,8 @@ class CLog {
   CLog(const CLog&) = delete;
   CLog& operator=(const CLog&) = delete;
 
-  void setStampDomain(std::string domain) { domain_ = std::move(domain); }
+  // A new base address asks again, there, for the pictures of the stamps in the log.
+  void setStampDomain(std::string domain);
   void setFontSize(int size) { fontSize_ = size; }
   // Keeps the log and rebuilds the view from it.
   void write(const ChatLog& log);

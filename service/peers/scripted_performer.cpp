@@ -16,6 +16,7 @@ constexpr int kHighQuality = 75;
 constexpr std::uint32_t kMarkerColour = 0xffff0066;
 constexpr const char* kReplies[] = {"さん、こんばんは！来てくれてありがとう♪", "さん、うんうん、それで？",
                                     "さん、ふふ、楽しいね", "さん、それいいね！"};
+constexpr std::string_view kGreetingStamp = "*stamp*ct01_1";
 
 }  // namespace
 
@@ -188,7 +189,11 @@ void ScriptedPerformer::reply(const std::string& text) {
   const rt::TimeMs at = std::max(loop_.now() + script_.replyDelayMs, lastReplyAt_ + script_.minReplyGapMs);
   pendingReply_ = loop_.callAt(at, [this, text] {
     pendingReply_ = 0;
+    const bool first = replies_ == 0;
     say(text);
+    // Her first line (the greeting) comes with a stamp, so every room shows one early; it is
+    // not one of her replies, whose turn picks the next answer.
+    if (first && link_.room && !ended_) link_.sendChatLine(handle_, std::string(kGreetingStamp), kOwnColour);
   });
 }
 

@@ -77,6 +77,9 @@ void MemberChatScreen::showChatScreen(const RoomEntryInfo& info) {
   setText("performerName_txt", info.performerName);
   setText("movie_mc.logo_mc.code_txt", info.loginCode);
   pointsChanged(info.points, info.freeMinutes);
+  if (services_.stampDomain) {
+    if (auto domain = services_.stampDomain(); !domain.empty()) comments_->setStampDomain(domain);
+  }
   auto& layout = services_.layout;
   layout.setWide(info.widePicture);
   layout.setChatHooks({.twoShotEstablished = [this] { return twoShot_; },

@@ -4,8 +4,9 @@
 // the stay's MemberRoomIntents through the control panel's MemberChatActions.
 //
 // - showChatScreen: the control panel wired for this chat, the performer's name, the login
-//   code over the picture, the balance, the picture's shape, the layout's hooks, and the
-//   screen following the device's orientation from now on;
+//   code over the picture, the balance, the picture's shape, the layout's hooks, the stamp
+//   domain (when the catalogue has loaded), and the screen following the device's
+//   orientation from now on;
 // - the performer's picture fills movie_mc.video_mc (the layout sizes that box for 16:9 or
 //   4:3, and the surface scales the picture into it);
 // - the chat log goes to the comment list inside fullComment.commentScr_mc;
@@ -39,6 +40,8 @@ struct MemberChatScreenServices {
   StampPictureLoader& stampPictures;
   rt::display::Element::Ptr commentList;  // design/comment_list.json, loaded with commentListNeeds()
   std::function<void(const std::string& address)> openLink;
+  // The stamp pictures' base address; empty while the stamp catalogue is absent.
+  std::function<std::string()> stampDomain;
   std::function<void()> closeDiaWeb;
   std::function<void()> viewDiaWeb;
 };

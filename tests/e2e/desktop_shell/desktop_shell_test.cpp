@@ -215,6 +215,28 @@ TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormSendsAPhotoPicksARoomAndTheN
   EXPECT_TRUE(performer.waitForFinished(10'000));
 }
 
+TEST_F(DesktopShell, HerGreetingStampIsDrawnFromTheCataloguesPictures) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  QProcess performer;
+  performer.setProcessChannelMode(QProcess::MergedChannels);
+  performer.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
+  ASSERT_TRUE(performer.waitForStarted(10'000));
+  const QString web = QString::fromStdString(service.web());
+  const QString script = QString(kTopPage) + kMemberLogin +
+                         QString("web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
+                                 "wait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n"
+                                 "wait 60000 text ログアウトしました。\n");
+  auto app = start("offscreen", script, {"--settings", settings(web)});
+  ASSERT_TRUE(transcriptReaches("stamp picture: ct01_1 ", *app)) << transcript().toStdString();
+  EXPECT_EQ(admin(service, {"end", "101"}).first, 0);
+  const AppRun r = finish(*app);
+  EXPECT_TRUE(r.transcript.contains("stamp domain: " + web + "/")) << r.transcript.toStdString();
+  EXPECT_FALSE(r.transcript.contains("stamp picture not loaded")) << r.transcript.toStdString();
+  performer.terminate();
+  EXPECT_TRUE(performer.waitForFinished(10'000));
+}
+
 // How many pixels of the area differ between two pictures of the same size.
 int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
   int changed = 0;

@@ -1,8 +1,11 @@
 // The application object's start-up chain on the virtual clock: construction, the first
 // launch and resize, the update check's outcomes on the start screen, launches before and
-// after start-up, chat logins, the back and menu keys and the foreground tracking.
+// after start-up, the stamp service, chat logins, the back and menu keys and the foreground
+// tracking.
 
 #include "app/w_main.h"
+
+#include <algorithm>
 
 #include "tests/unit/startup/w_main_fixture.h"
 
@@ -67,6 +70,24 @@ TEST_F(WMainTest, StartApplicationTracksTheForegroundStartsAttributionWiresTheFo
   EXPECT_EQ(web_->footerInits, 1);
   EXPECT_EQ(web_->initialPageLoads, 1);
   EXPECT_EQ(webHooks_.urlType(), "nira");
+}
+
+TEST_F(WMainTest, StartApplicationLoadsTheStampCatalogueOnceForTheRun) {
+  makeApp();
+  launchAndResize();
+  EXPECT_EQ(app_->stamps(), nullptr);
+  completeStartUp();
+  ASSERT_NE(app_->stamps(), nullptr);
+  const auto catalogue = [this] {
+    return std::count_if(sent().begin(), sent().end(), [](const auto& s) {
+      return s.request.url.rfind("https://127.0.0.1:8443/pelm/fss/16605/asStampInfo?d=", 0) == 0;
+    });
+  };
+  ASSERT_EQ(catalogue(), 1);
+  app_->startApplication();
+  EXPECT_EQ(catalogue(), 1) << "a second start keeps the service it has";
+  answerLast(200, "domain=https://img.test/st/&category=01:A-12");
+  EXPECT_EQ(app_->stamps()->getStampDomain(), "https://img.test/st/");
 }
 
 TEST_F(WMainTest, ANewerBuildShowsTheUpdatePageWhoseButtonOpensTheMarketAndTheChainStops) {

@@ -55,6 +55,7 @@ struct MemberChatScreenTest : ChatScreenFixture {
   std::unique_ptr<app::MaleButtonController> buttons;
   std::unique_ptr<app::MemberChatScreen> screen;
   std::vector<std::string> opened;
+  std::string stampDomain;  // empty: the stamp catalogue has not loaded
 
   void SetUp() override {
     ChatScreenFixture::SetUp();
@@ -75,6 +76,7 @@ struct MemberChatScreenTest : ChatScreenFixture {
                                       .stampPictures = stamps,
                                       .commentList = *list,
                                       .openLink = [this](const std::string& a) { opened.push_back(a); },
+                                      .stampDomain = [this] { return stampDomain; },
                                       .closeDiaWeb = {},
                                       .viewDiaWeb = {}},
         intents);
@@ -113,6 +115,26 @@ TEST_F(MemberChatScreenTest, EntryShowsTheRoomAndTheMembersLineAndTypingReachThe
 
   screen->pointsChanged(980, 0);
   EXPECT_EQ(text("point_mc.pointLabel"), "980");
+}
+
+TEST_F(MemberChatScreenTest, EveryStayTakesTheStampDomainOnceTheCatalogueHasLoaded) {
+  app::ChatLog log;
+  log.push_back({.handle = "はな", .text = "*stamp*ct01_1", .color = "#ff0000", .level = 0, .fontSize = 0});
+  enter();
+  screen->chatLogChanged(log);
+  ASSERT_TRUE(screen->comments().log().stampAddress("ct01_1"));
+  EXPECT_EQ(screen->comments().log().stampAddress("ct01_1")->rfind("ct01_1.png?d=", 0), 0u) << "no domain yet";
+
+  stampDomain = "https://img.test/st/";
+  screen->endStay("", 0);
+  enter();
+  log.push_back({.handle = "はな", .text = "*stamp*ct01_2", .color = "#ff0000", .level = 0, .fontSize = 0});
+  screen->chatLogChanged(log);
+  for (const char* name : {"ct01_1", "ct01_2"}) {
+    const auto address = screen->comments().log().stampAddress(name);
+    ASSERT_TRUE(address) << name;
+    EXPECT_EQ(address->rfind("https://img.test/st/" + std::string(name) + ".png?d=", 0), 0u) << *address;
+  }
 }
 
 TEST_F(MemberChatScreenTest, TheLogFillsTheCommentBoxAndThePictureFillsTheVideoArea) {
