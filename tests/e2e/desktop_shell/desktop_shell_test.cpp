@@ -31,6 +31,26 @@ struct AppRun {
   QString errors;
 };
 
+// The scripted performer alone on air (`lumo-service peers --member ""`) for one test.
+class ScriptedPerformer {
+ public:
+  explicit ScriptedPerformer(const service_e2e::ServiceProcess& service) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
+  }
+  ~ScriptedPerformer() { (void)stop(); }
+  bool started() { return process_.waitForStarted(10'000); }
+  // Ends her run; whether she ended in time.
+  bool stop() {
+    if (process_.state() == QProcess::NotRunning) return true;
+    process_.terminate();
+    return process_.waitForFinished(10'000);
+  }
+
+ private:
+  QProcess process_;
+};
+
 class DesktopShell : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { service_e2e::qtApp(); }
@@ -180,10 +200,8 @@ TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormSendsAPhotoPicksARoomAndTheN
   service_e2e::ServiceProcess service(serviceFolder());
   ASSERT_TRUE(service.start()) << service.output();
   // The scripted performer on air, so that the member page offers her room.
-  QProcess performer;
-  performer.setProcessChannelMode(QProcess::MergedChannels);
-  performer.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
-  ASSERT_TRUE(performer.waitForStarted(10'000));
+  ScriptedPerformer performer(service);
+  ASSERT_TRUE(performer.started());
   const QString web = QString::fromStdString(service.web());
   const QString login = QString(kTopPage) + kMemberLogin +
                         QString("sleep 500\n"
@@ -211,17 +229,15 @@ TEST_F(DesktopShell, AMemberLogsInThroughTheSiteFormSendsAPhotoPicksARoomAndTheN
   EXPECT_TRUE(next.transcript.contains("changing: " + web + "/account/auto_login.html?webview=android"))
       << next.transcript.toStdString();
   EXPECT_FALSE(next.transcript.contains("taro-demo-2001"));
-  performer.terminate();
-  EXPECT_TRUE(performer.waitForFinished(10'000));
+  EXPECT_TRUE(performer.stop());
 }
 
 TEST_F(DesktopShell, HerGreetingStampIsDrawnFromTheCataloguesPictures) {
   service_e2e::ServiceProcess service(serviceFolder());
   ASSERT_TRUE(service.start()) << service.output();
-  QProcess performer;
-  performer.setProcessChannelMode(QProcess::MergedChannels);
-  performer.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
-  ASSERT_TRUE(performer.waitForStarted(10'000));
+  // The scripted performer on air, so that the member page offers her room.
+  ScriptedPerformer performer(service);
+  ASSERT_TRUE(performer.started());
   const QString web = QString::fromStdString(service.web());
   const QString script = QString(kTopPage) + kMemberLogin +
                          QString("web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
@@ -233,8 +249,7 @@ TEST_F(DesktopShell, HerGreetingStampIsDrawnFromTheCataloguesPictures) {
   const AppRun r = finish(*app);
   EXPECT_TRUE(r.transcript.contains("stamp domain: " + web + "/")) << r.transcript.toStdString();
   EXPECT_FALSE(r.transcript.contains("stamp picture not loaded")) << r.transcript.toStdString();
-  performer.terminate();
-  EXPECT_TRUE(performer.waitForFinished(10'000));
+  EXPECT_TRUE(performer.stop());
 }
 
 // How many pixels of the area differ between two pictures of the same size.
@@ -249,10 +264,9 @@ int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
 TEST_F(DesktopShell, AMemberEntersHerRoomSeesHerMovingPictureChatsWithHerAndTheAdministratorsEndShowsTheTitlePage) {
   service_e2e::ServiceProcess service(serviceFolder());
   ASSERT_TRUE(service.start()) << service.output();
-  QProcess performer;
-  performer.setProcessChannelMode(QProcess::MergedChannels);
-  performer.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
-  ASSERT_TRUE(performer.waitForStarted(10'000));
+  // The scripted performer on air, so that the member page offers her room.
+  ScriptedPerformer performer(service);
+  ASSERT_TRUE(performer.started());
   const QString web = QString::fromStdString(service.web());
   const QString script = QString(kTopPage) + kMemberLogin +
                          QString("web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
@@ -281,17 +295,15 @@ TEST_F(DesktopShell, AMemberEntersHerRoomSeesHerMovingPictureChatsWithHerAndTheA
   EXPECT_GT(changedPixels(two, shot("answered.png"), QRect(0, 1000, 1080, 580)), 100);
   // The title page again, not the chat screen.
   EXPECT_EQ(rgb(shot("ended.png"), 20, 20), kMist);
-  performer.terminate();
-  EXPECT_TRUE(performer.waitForFinished(10'000));
+  EXPECT_TRUE(performer.stop());
 }
 
 TEST_F(DesktopShell, AMemberLeavesHerRoomThroughTheLogoutConfirmationAndIsBackOnThePages) {
   service_e2e::ServiceProcess service(serviceFolder());
   ASSERT_TRUE(service.start()) << service.output();
-  QProcess performer;
-  performer.setProcessChannelMode(QProcess::MergedChannels);
-  performer.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
-  ASSERT_TRUE(performer.waitForStarted(10'000));
+  // The scripted performer on air, so that the member page offers her room.
+  ScriptedPerformer performer(service);
+  ASSERT_TRUE(performer.started());
   const QString script = QString(kTopPage) + kMemberLogin +
                          QString("web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
                                  "wait 30000 text いらっしゃい\n"
@@ -306,8 +318,7 @@ TEST_F(DesktopShell, AMemberLeavesHerRoomThroughTheLogoutConfirmationAndIsBackOn
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
   // The confirmation card covers the bottom of the chat screen in the panel's paper colour.
   EXPECT_EQ(rgb(shot("logout-confirmation.png"), 540, 1500), kWhite);
-  performer.terminate();
-  EXPECT_TRUE(performer.waitForFinished(10'000));
+  EXPECT_TRUE(performer.stop());
 }
 
 TEST_F(DesktopShell, AMemberBuysPointsOnThePointsPageTheStoreSignsAndTheBalanceRisesOnce) {
