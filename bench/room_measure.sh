@@ -35,6 +35,8 @@ ANSWERS=("うんうん、それで？" "ふふ、楽しいね" "それいいね�
 for tool in "$APP" "$SERVICE"; do [[ -x "$tool" ]] || { echo "room_measure: $tool is not built" >&2; exit 1; }; done
 command -v ffmpeg >/dev/null || { echo "room_measure: ffmpeg missing (./dev setup)" >&2; exit 1; }
 
+# shellcheck source=bench/measure_support.sh
+source "$ROOT/bench/measure_support.sh"
 WORK="$(mktemp -d)"
 SERVICE_PID="" PEERS_PID=""
 stop() {
@@ -50,24 +52,12 @@ finish() {
 }
 trap finish EXIT
 
-now_ms() { date +%s%3N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-# Nearest rank.
-p95() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else { r = int(NR * 0.95); if (r < NR * 0.95) r++; print v[r] } }'; }
 
 # The app's script: the form login as in the tour, her room from the room list, her greeting,
 # then each line and her answer.
 {
+  member_login "$WAIT_MS"
   cat <<SCRIPT
-web wait-text $WAIT_MS ようこそ
-web tap 会員ログイン
-web wait-text $WAIT_MS パスワード
-web tap-css input[name=id]
-web type taro
-web tap-css input[name=pass]
-web type taro-demo-2001
-web tap-css button[type=submit]
-web wait-text $WAIT_MS 保有ポイント
 web wait-text $WAIT_MS チャットに入る
 web tap チャットに入る
 wait $WAIT_MS element main_mc.view_mc
@@ -84,26 +74,13 @@ entered=() peer=() answered=()
 for run in $(seq "$RUNS"); do
   dir="$WORK/run-$run"
   mkdir -p "$dir"
-  "$SERVICE" --data-dir "$dir/service" --https-port 0 --rtmps-port 0 --push-port 0 --port-file "$dir/ports.json" \
-    > "$dir/service.log" 2>&1 &
-  SERVICE_PID=$!
-  for _ in $(seq 300); do
-    [[ -s "$dir/ports.json" ]] && break
-    kill -0 "$SERVICE_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  [[ -s "$dir/ports.json" ]] || { echo "room_measure: the service did not start:" >&2; cat "$dir/service.log" >&2; exit 1; }
-  PORTS="$(cat "$dir/ports.json")"
-  field() { sed -n "s/.*\"$1\":\(\"[^\"]*\"\|[0-9]*\).*/\1/p" <<<"$PORTS"; }
+  start_service room_measure "$dir"
   WEB="$(field web | tr -d '"')"
   RTMPS="$(field rtmps)"
   "$SERVICE" peers --port-file "$dir/ports.json" --member "" > "$dir/peers.log" 2>&1 &
   PEERS_PID=$!
 
-  cat > "$dir/settings.json" <<JSON
-{"webHost": "$WEB", "gatewayUrl": "$WEB/pelm/gateway", "logHost": "$WEB", "rtmpsPort": $RTMPS,
- "pushHost": $(field pushUrl), "trustFile": "$LUMO_CERTS/ca.pem", "dataDir": "$dir/data"}
-JSON
+  app_settings "$dir/data" > "$dir/settings.json"
   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 timeout 180 \
     "$APP" --settings "$dir/settings.json" --script "$WORK/room.txt" --out "$dir" > "$dir/app.log" 2>&1 ||
     { echo "room_measure: app run $run failed; transcript:" >&2; tail -4 "$dir/transcript.txt" >&2 2>/dev/null || true; }

@@ -23,6 +23,8 @@ WAIT_MS=30000
 for tool in "$APP" "$SERVICE"; do [[ -x "$tool" ]] || { echo "startup_measure: $tool is not built" >&2; exit 1; }; done
 for tool in chromium certutil; do command -v "$tool" >/dev/null || { echo "startup_measure: $tool missing (./dev setup)" >&2; exit 1; }; done
 
+# shellcheck source=bench/measure_support.sh
+source "$ROOT/bench/measure_support.sh"
 WORK="$(mktemp -d)"
 SERVICE_PID=""
 finish() {
@@ -34,7 +36,6 @@ finish() {
 }
 trap finish EXIT
 
-now_ms() { date +%s%3N; }
 # A file's modification (or birth) time in Unix milliseconds.
 mtime_ms() { stat -c %.3Y "$1" | tr -d .; }
 birth_ms() {
@@ -42,20 +43,9 @@ birth_ms() {
   b="$(stat -c %.3W "$1" | tr -d .)"
   [[ "$b" =~ ^[0-9]+$ && "$b" != 0 ]] && echo "$b" || echo ""
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 # The service on free loopback ports.
-"$SERVICE" --data-dir "$WORK/service" --https-port 0 --rtmps-port 0 --port-file "$WORK/ports.json" \
-  > "$WORK/service.log" 2>&1 &
-SERVICE_PID=$!
-for _ in $(seq 300); do
-  [[ -s "$WORK/ports.json" ]] && break
-  kill -0 "$SERVICE_PID" 2>/dev/null || break
-  sleep 0.1
-done
-[[ -s "$WORK/ports.json" ]] || { echo "startup_measure: the service did not start:" >&2; cat "$WORK/service.log" >&2; exit 1; }
-PORTS="$(cat "$WORK/ports.json")"
-field() { sed -n "s/.*\"$1\":\(\"[^\"]*\"\|[0-9]*\).*/\1/p" <<<"$PORTS"; }
+start_service startup_measure "$WORK"
 WEB="$(field web | tr -d '"')"
 
 # The app only waits for the page it opens by itself, then photographs it.
@@ -80,10 +70,7 @@ app_shown=() app_shot=() browser_shot=()
 for run in $(seq "$RUNS"); do
   dir="$WORK/app-$run"
   mkdir -p "$dir"
-  cat > "$dir/settings.json" <<JSON
-{"webHost": "$WEB", "gatewayUrl": "$WEB/pelm/gateway", "logHost": "$WEB", "rtmpsPort": $(field rtmps),
- "trustFile": "$LUMO_CERTS/ca.pem", "dataDir": "$dir/data"}
-JSON
+  app_settings "$dir/data" > "$dir/settings.json"
   start="$(now_ms)"
   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 timeout $((WAIT_MS / 1000 + 30)) \
     "$APP" --settings "$dir/settings.json" --script "$WORK/top.txt" --out "$dir" > "$dir/app.log" 2>&1 || true
@@ -113,17 +100,7 @@ done
 # as a user does (the app saves the login); each timed run starts on a copy of that data
 # folder, and the app's first page is the automatic login, which ends on the member page.
 MEMBER_TEXT="保有ポイント"
-cat > "$WORK/login.txt" <<SCRIPT
-web wait-text $WAIT_MS $TOP_TEXT
-web tap 会員ログイン
-web wait-text $WAIT_MS パスワード
-web tap-css input[name=id]
-web type taro
-web tap-css input[name=pass]
-web type taro-demo-2001
-web tap-css button[type=submit]
-web wait-text $WAIT_MS $MEMBER_TEXT
-SCRIPT
+member_login "$WAIT_MS" > "$WORK/login.txt"
 printf 'web wait-text %d %s\nscreenshot member.png\n' "$WAIT_MS" "$MEMBER_TEXT" > "$WORK/member.txt"
 login_dir="$WORK/login"
 mkdir -p "$login_dir"

@@ -1,0 +1,50 @@
+# Shared by the measuring programs (sourced): clocks, medians, the stand-in service on free
+# loopback ports and the demo member's form login as a script of user input.
+
+now_ms() { date +%s%3N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# Nearest rank.
+p95() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else { r = int(NR * 0.95); if (r < NR * 0.95) r++; print v[r] } }'; }
+
+# start_service NAME DIR: lumo-service ($SERVICE) on free ports with its state in DIR; sets
+# SERVICE_PID and PORTS (its port file's JSON line), or ends the program with its log.
+start_service() {
+  local name="$1" dir="$2"
+  "$SERVICE" --data-dir "$dir/service" --https-port 0 --rtmps-port 0 --push-port 0 --port-file "$dir/ports.json" \
+    > "$dir/service.log" 2>&1 &
+  SERVICE_PID=$!
+  for _ in $(seq 300); do
+    [[ -s "$dir/ports.json" ]] && break
+    kill -0 "$SERVICE_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [[ -s "$dir/ports.json" ]] || { echo "$name: the service did not start:" >&2; cat "$dir/service.log" >&2; exit 1; }
+  PORTS="$(cat "$dir/ports.json")"
+}
+# A field of the port file: quoted for texts ("web"), bare for numbers ("rtmps").
+field() { sed -n "s/.*\"$1\":\(\"[^\"]*\"\|[0-9]*\).*/\1/p" <<<"$PORTS"; }
+
+# app_settings DATA_DIR: the app's settings pointing at the service of $PORTS.
+app_settings() {
+  local web
+  web="$(field web | tr -d '"')"
+  cat <<JSON
+{"webHost": "$web", "gatewayUrl": "$web/pelm/gateway", "logHost": "$web", "rtmpsPort": $(field rtmps),
+ "pushHost": $(field pushUrl), "trustFile": "$LUMO_CERTS/ca.pem", "dataDir": "$1"}
+JSON
+}
+
+# member_login WAIT_MS: the demo member logs in through the site's form, as a user does.
+member_login() {
+  cat <<SCRIPT
+web wait-text $1 ようこそ
+web tap 会員ログイン
+web wait-text $1 パスワード
+web tap-css input[name=id]
+web type taro
+web tap-css input[name=pass]
+web type taro-demo-2001
+web tap-css button[type=submit]
+web wait-text $1 保有ポイント
+SCRIPT
+}
