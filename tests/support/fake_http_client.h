@@ -9,6 +9,14 @@
 
 namespace testing_support {
 
+// An answer of the server with this status and body.
+inline rt::http::Response httpResponse(int status, std::string body) {
+  rt::http::Response r;
+  r.status = status;
+  r.body = std::move(body);
+  return r;
+}
+
 class FakeHttpClient final : public rt::http::Client {
  public:
   explicit FakeHttpClient(rt::EventLoop& loop) : loop_(loop) {}
@@ -39,10 +47,7 @@ class FakeHttpClient final : public rt::http::Client {
     return true;
   }
   bool answer(rt::http::RequestId id, int status, std::string body) {
-    rt::http::Response r;
-    r.status = status;
-    r.body = std::move(body);
-    return answer(id, std::move(r));
+    return answer(id, httpResponse(status, std::move(body)));
   }
 
  private:

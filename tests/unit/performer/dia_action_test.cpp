@@ -67,13 +67,6 @@ struct AnswerCase {
 };
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
-rt::http::Response response(int status, std::string body) {
-  rt::http::Response r;
-  r.status = status;
-  r.body = std::move(body);
-  return r;
-}
-
 class DiaAnswers : public DiaActionTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(DiaAnswers, CreditNothingAndTheTimerGoesOn) {
@@ -90,11 +83,11 @@ TEST_P(DiaAnswers, CreditNothingAndTheTimerGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiaAnswers,
-    ::testing::Values(AnswerCase{"too_early_for_the_pair", response(200, "success=0"), "[ERROR]\tDia result: 0"},
-                      AnswerCase{"empty_answer", response(200, ""), "[LOG]\tonget dia"},
-                      AnswerCase{"unreadable_answer", response(200, "success=1&x=%zz"),
+    ::testing::Values(AnswerCase{"too_early_for_the_pair", testing_support::httpResponse(200, "success=0"), "[ERROR]\tDia result: 0"},
+                      AnswerCase{"empty_answer", testing_support::httpResponse(200, ""), "[LOG]\tonget dia"},
+                      AnswerCase{"unreadable_answer", testing_support::httpResponse(200, "success=1&x=%zz"),
                                  "[ERROR]\tDia answer unreadable: percent sign without two hexadecimal digits at offset 12"},
-                      AnswerCase{"refusal_status", response(400, "success=0&reason=codes"),
+                      AnswerCase{"refusal_status", testing_support::httpResponse(400, "success=0&reason=codes"),
                                  "[LOG]\ttavidia ioerror HTTP status 400"},
                       AnswerCase{"transport_failure", rt::makeError("connection refused"),
                                  "[LOG]\ttavidia ioerror connection refused"}),

@@ -23,13 +23,6 @@ app::DeploymentSettings siteSettings() {
   return s;
 }
 
-rt::http::Response answer(int status, std::string body) {
-  rt::http::Response r;
-  r.status = status;
-  r.body = std::move(body);
-  return r;
-}
-
 TEST(SiteAddress, CacheBreakerStaysBelowItsBound) {
   for (int i = 0; i < 2000; ++i) {
     const auto d = cacheBreaker(1000);
@@ -93,7 +86,7 @@ void PrintTo(const ProfileAnswerCase& c, std::ostream* out) { *out << c.name; }
 class ProfileLineAnswers : public ::testing::TestWithParam<ProfileAnswerCase> {};
 
 TEST_P(ProfileLineAnswers, AreRead) {
-  EXPECT_EQ(readProfileLineAnswer(answer(GetParam().status, GetParam().body)), GetParam().expected);
+  EXPECT_EQ(readProfileLineAnswer(testing_support::httpResponse(GetParam().status, GetParam().body)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +119,7 @@ void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
 class StampStateAnswers : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(StampStateAnswers, AreReadOrRefused) {
-  const auto state = readStampState(answer(GetParam().status, GetParam().body));
+  const auto state = readStampState(testing_support::httpResponse(GetParam().status, GetParam().body));
   if (GetParam().expected) {
     ASSERT_TRUE(state) << state.error().describe();
     EXPECT_EQ(*state, *GetParam().expected);
@@ -151,24 +144,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StampStateAnswers, ErrorNamesTheOffsetInTheAnswer) {
-  const auto state = readStampState(answer(200, "\n3,2x"));
+  const auto state = readStampState(testing_support::httpResponse(200, "\n3,2x"));
   ASSERT_FALSE(state);
   EXPECT_EQ(state.error().offset, 4u);
 }
 
 TEST(StampAddAnswers, AreAWholeNumberWithLineBreaksIgnored) {
-  EXPECT_EQ(*readStampAdd(answer(200, "5")), 5);
-  EXPECT_EQ(*readStampAdd(answer(200, "\r\n10\r\n")), 10);
-  for (const char* bad : {"", "\n", "five", "5 ", "11", "-1"}) EXPECT_FALSE(readStampAdd(answer(200, bad))) << bad;
-  EXPECT_FALSE(readStampAdd(answer(500, "5")));
+  EXPECT_EQ(*readStampAdd(testing_support::httpResponse(200, "5")), 5);
+  EXPECT_EQ(*readStampAdd(testing_support::httpResponse(200, "\r\n10\r\n")), 10);
+  for (const char* bad : {"", "\n", "five", "5 ", "11", "-1"}) EXPECT_FALSE(readStampAdd(testing_support::httpResponse(200, bad))) << bad;
+  EXPECT_FALSE(readStampAdd(testing_support::httpResponse(500, "5")));
 }
 
 TEST(StampBonusAnswers, EmptyGrantsAndAnyTextRefuses) {
-  EXPECT_EQ(readStampBonus(answer(200, "")), (StampBonusAnswer{true, ""}));
-  EXPECT_EQ(readStampBonus(answer(200, "\r\n")), (StampBonusAnswer{true, ""}));
-  EXPECT_EQ(readStampBonus(answer(200, "NG\n")), (StampBonusAnswer{false, "NG"}));
-  EXPECT_EQ(readStampBonus(answer(409, "NG already claimed\n")), (StampBonusAnswer{false, "NG already claimed"}));
-  EXPECT_EQ(readStampBonus(answer(500, "")), (StampBonusAnswer{false, "refused with status 500"}))
+  EXPECT_EQ(readStampBonus(testing_support::httpResponse(200, "")), (StampBonusAnswer{true, ""}));
+  EXPECT_EQ(readStampBonus(testing_support::httpResponse(200, "\r\n")), (StampBonusAnswer{true, ""}));
+  EXPECT_EQ(readStampBonus(testing_support::httpResponse(200, "NG\n")), (StampBonusAnswer{false, "NG"}));
+  EXPECT_EQ(readStampBonus(testing_support::httpResponse(409, "NG already claimed\n")), (StampBonusAnswer{false, "NG already claimed"}));
+  EXPECT_EQ(readStampBonus(testing_support::httpResponse(500, "")), (StampBonusAnswer{false, "refused with status 500"}))
       << "a failed request never counts as granted, or the card would be cleared";
 }
 

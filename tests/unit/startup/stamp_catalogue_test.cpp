@@ -118,12 +118,6 @@ class StampCatalogueLoaderTest : public ::testing::Test {
     ASSERT_TRUE(http_.answer(http_.sent()[0].id, std::move(result)));
     loop_.runPending();
   }
-  static rt::http::Response response(int status, std::string body) {
-    rt::http::Response r;
-    r.status = status;
-    r.body = std::move(body);
-    return r;
-  }
 
   rt::VirtualLoop loop_;
   testing_support::FakeHttpClient http_{loop_};
@@ -137,7 +131,7 @@ TEST_F(StampCatalogueLoaderTest, RequestsTheGatewayHostsCatalogueOnceAndKeepsThe
   EXPECT_EQ(http_.sent()[0].request.url, "https://gw.test:8443/pelm/fss/16605/asStampInfo?d=250");
   EXPECT_FALSE(loader.catalogue());
   EXPECT_EQ(loader.getStampDomain(), "");
-  answer(response(200, "domain=D&category=01:A-12,02:B-9"));
+  answer(testing_support::httpResponse(200, "domain=D&category=01:A-12,02:B-9"));
   ASSERT_TRUE(loader.catalogue());
   EXPECT_EQ(loader.getStampDomain(), "D");
   EXPECT_EQ(loader.catalogue()->categories.size(), 2u);
@@ -158,7 +152,7 @@ TEST_P(StampCatalogueLoaderFailure, LeavesTheCatalogueAbsentWithoutRetry) {
   if (c.status == 0)
     answer(rt::makeError("connection refused"));
   else
-    answer(response(c.status, c.body));
+    answer(testing_support::httpResponse(c.status, c.body));
   loop_.advance(600'000);
   EXPECT_EQ(http_.sent().size(), 1u);
   EXPECT_FALSE(loader.catalogue());

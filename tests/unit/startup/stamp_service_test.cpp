@@ -28,12 +28,6 @@ class StampServiceTest : public ::testing::Test {
     ASSERT_TRUE(http_.answer(http_.sent()[0].id, std::move(result)));
     loop_.runPending();
   }
-  static rt::http::Response response(int status, std::string body) {
-    rt::http::Response r;
-    r.status = status;
-    r.body = std::move(body);
-    return r;
-  }
 
   rt::VirtualLoop loop_;
   testing_support::FakeHttpClient http_{loop_};
@@ -50,7 +44,7 @@ TEST_F(StampServiceTest, HandsTheDomainOverOnceTheCatalogueHasLoadedAndSendsAPic
   EXPECT_TRUE(domains_.empty()) << "nothing before the answer";
   EXPECT_FALSE(service_->pictureAddressOf("ct01_1", [] { return 0.5; }));
 
-  answer(response(200, kCatalogue));
+  answer(testing_support::httpResponse(200, kCatalogue));
   EXPECT_EQ(domains_, std::vector<std::string>{"https://img.test/st/"});
   EXPECT_EQ(service_->getStampDomain(), "https://img.test/st/");
   EXPECT_EQ(service_->pictureAddressOf("ct02_9", [] { return 0.25; }), "https://img.test/st/ct02_9.png?d=2500");
@@ -75,7 +69,7 @@ TEST_P(StampServiceFailedLoad, LeavesStampsAbsentForTheRun) {
   if (c.status == 0)
     answer(rt::makeError("connection refused"));
   else
-    answer(response(c.status, c.body));
+    answer(testing_support::httpResponse(c.status, c.body));
   loop_.advance(600'000);
   EXPECT_EQ(http_.sent().size(), 1u);
   EXPECT_TRUE(domains_.empty());
@@ -101,7 +95,7 @@ class StampServiceHostileName : public StampServiceTest, public ::testing::WithP
 
 TEST_P(StampServiceHostileName, NeverBecomesAnAddressNorASentLine) {
   makeService();
-  answer(response(200, kCatalogue));
+  answer(testing_support::httpResponse(200, kCatalogue));
   EXPECT_FALSE(service_->pictureAddressOf(GetParam(), [] { return 0.5; }));
   EXPECT_FALSE(service_->sendCallbackFunc(GetParam()));
   EXPECT_TRUE(sent_.empty());
