@@ -1,0 +1,175 @@
+#pragma once
+// The fixture of the desktop program's end-to-end tests: the app started headless or in a
+// window with a script that acts as a user, its settings pointing at the stand-in service
+// (or at nobody), the scripted performer and the administrator's command.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+#include "tests/e2e/service_support/service_process.h"
+#include "tests/support/test_store_key.h"
+
+namespace desktop_shell {
+
+// Colours of design/palette.json as they reach the screen.
+constexpr QRgb kMist = 0xF4F2F7, kAccent = 0x23A99C, kAccentDeep = 0x18786F, kWhite = 0xFFFFFF;
+
+inline QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+struct AppRun {
+  int exitCode = -1;
+  QString transcript;
+  QString errors;
+};
+
+// The scripted performer alone on air (`lumo-service peers --member ""`) for one test.
+class ScriptedPerformer {
+ public:
+  explicit ScriptedPerformer(const service_e2e::ServiceProcess& service) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
+  }
+  ~ScriptedPerformer() { (void)stop(); }
+  bool started() { return process_.waitForStarted(10'000); }
+  // Ends her run; whether she ended in time.
+  bool stop() {
+    if (process_.state() == QProcess::NotRunning) return true;
+    process_.terminate();
+    return process_.waitForFinished(10'000);
+  }
+
+ private:
+  QProcess process_;
+};
+
+class DesktopShell : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { service_e2e::qtApp(); }
+
+  QTemporaryDir out;
+
+  // Settings that point the app at `web` (by default a loopback port nobody listens on,
+  // so no service of another run is ever reached) with its data in the output folder.
+  QString settings(const QString& web = {}, const QString& trustFile = QString::fromStdString(service_e2e::trustFile()),
+                   const char* name = "settings.json", const QJsonObject& more = {}) {
+    const QString host = web.isEmpty() ? QStringLiteral("https://127.0.0.1:%1").arg(freePort()) : web;
+    QFile file(out.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    QJsonObject values{{"webHost", host},
+                       {"gatewayUrl", host + "/pelm/gateway"},
+                       {"logHost", host},
+                       {"pushHost", ""},  // no push channel
+                       {"trustFile", trustFile},
+                       {"dataDir", out.filePath("app-data")}};
+    for (auto it = more.begin(); it != more.end(); ++it) values.insert(it.key(), it.value());
+    file.write(QJsonDocument(values).toJson());
+    return file.fileName();
+  }
+  // `lumo-service admin ARGS...` as an operator runs it: its exit code and output.
+  std::pair<int, QString> admin(const service_e2e::ServiceProcess& service, const QStringList& args) {
+    QProcess command;
+    command.setProcessChannelMode(QProcess::MergedChannels);
+    command.start(LUMO_SERVICE_EXE, QStringList{"admin", "--port-file", QString::fromStdString(service.portFile()),
+                                                "--token-file", QString::fromStdString(service.tokenFile())} +
+                                        args);
+    EXPECT_TRUE(command.waitForFinished(20'000));
+    return {command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1, QString::fromUtf8(command.readAll())};
+  }
+  // A loopback port that was free a moment ago.
+  static int freePort() {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+  }
+
+  std::unique_ptr<QProcess> start(const QString& platform, const QString& script, QStringList extra) {
+    QFile file(out.filePath("script.txt"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+    auto app = std::make_unique<QProcess>();
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", platform);
+    // Headless means no X server at all: the offscreen platform would draw through the one
+    // in DISPLAY when it can.
+    if (platform == "offscreen") env.remove("DISPLAY");
+    // Under X the browser loads the GL driver, which is unloaded before leaks are reported,
+    // so nothing can tell its allocations from ours; the headless runs check for leaks.
+    if (platform == "xcb") env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    env.insert("LSAN_OPTIONS", "suppressions=" LUMO_LSAN_SUPPRESSIONS);
+    app->setProcessEnvironment(env);
+    if (!extra.contains("--settings")) extra << "--settings" << settings();
+    app->start(LUMO_APP_EXE, QStringList{"--script", file.fileName(), "--out", out.path()} + extra);
+    return app;
+  }
+  AppRun finish(QProcess& app, int limitMs = 90'000) {
+    AppRun r;
+    if (!app.waitForFinished(limitMs)) {
+      app.kill();
+      app.waitForFinished();
+      ADD_FAILURE() << "lumo-app did not finish in time";
+    } else {
+      r.exitCode = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+    }
+    r.errors = QString::fromUtf8(app.readAllStandardError());
+    r.transcript = transcript();
+    return r;
+  }
+  AppRun run(const QString& platform, const QString& script, QStringList extra = {}) {
+    auto app = start(platform, script, std::move(extra));
+    return finish(*app);
+  }
+  QString transcript() {
+    QFile t(out.filePath("transcript.txt"));
+    return t.open(QIODevice::ReadOnly) ? QString::fromUtf8(t.readAll()) : QString();
+  }
+  // Until the transcript holds `text` (or the app ended, or 60 s passed).
+  bool transcriptReaches(const QString& text, QProcess& app) {
+    for (int i = 0; i < 600; ++i) {
+      if (transcript().contains(text)) return true;
+      if (app.state() == QProcess::NotRunning) return false;
+      app.waitForFinished(100);
+    }
+    return false;
+  }
+
+  QImage shot(const char* name) { return QImage(out.filePath(name)); }
+  std::string serviceFolder() {
+    EXPECT_TRUE(QDir().mkpath(out.filePath("service")));
+    return out.filePath("service").toStdString();
+  }
+};
+
+// The retry page: its button in the accent colour on the white card.
+inline void expectRetryPage(const QImage& retry) {
+  ASSERT_EQ(retry.size(), QSize(1080, 1920));
+  EXPECT_EQ(rgb(retry, 20, 20), kMist);
+  EXPECT_EQ(rgb(retry, 480, 720), kAccent);  // the warning sign
+  EXPECT_EQ(rgb(retry, 300, 1200), kAccent);
+  EXPECT_EQ(rgb(retry, 120, 700), kWhite);  // the card
+}
+
+inline constexpr const char* kRetryPage = "wait 20000 text 通信に失敗しました\nscreenshot retry.png\n";
+inline constexpr const char* kTopPage = "web wait-text 60000 ようこそ\nsleep 800\nscreenshot top.png\n";
+// The demo member logs in through the site's form by tapping and typing; the member page.
+inline constexpr const char* kMemberLogin =
+    "web tap 会員ログイン\nweb wait-text 20000 パスワード\n"
+    "web tap-css input[name=id]\nweb type taro\n"
+    "web tap-css input[name=pass]\nweb type taro-demo-2001\n"
+    "web tap-css button[type=submit]\nweb wait-text 20000 保有ポイント\n";
+// From the member page into the scripted performer's room, until her greeting is shown.
+inline constexpr const char* kEnterHerRoom =
+    "web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
+    "wait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n";
+
+}  // namespace desktop_shell
