@@ -345,6 +345,7 @@ void MemberRoom::chatEnd(const std::string& message) {
   const int status = pendingStatus_;
   const std::string text = message.empty() ? stayEndText(status) : message;
   release();
+  rt::debugOut("stay released: camera, microphone, streams and the room's connection");
   pendingStatus_ = 0;
   session_.peeping = false;
   view().endStay(text, status);
@@ -382,7 +383,6 @@ void MemberRoom::release(bool onNextTurn) {
       c.reset();
     });
   stream.reset();  // before the connection it was made on
-
 }
 
 }  // namespace app
