@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <iostream>
 #include <memory>
 
 #include "tests/e2e/service_support/service_process.h"
@@ -57,6 +58,14 @@ class DesktopShell : public ::testing::Test {
   static void SetUpTestSuite() { service_e2e::qtApp(); }
 
   QTemporaryDir out;
+
+  // LUMO_E2E_KEEP=1 keeps each test's screenshots and transcript to look at.
+  DesktopShell() {
+    if (qEnvironmentVariableIsSet("LUMO_E2E_KEEP")) {
+      out.setAutoRemove(false);
+      std::cerr << "output kept in " << out.path().toStdString() << "\n";
+    }
+  }
 
   // Settings that point the app at `web` (by default a loopback port nobody listens on,
   // so no service of another run is ever reached) with its data in the output folder.
