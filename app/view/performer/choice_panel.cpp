@@ -14,7 +14,8 @@ ChoicePanel::ChoicePanel(rt::display::Element& panel, std::span<const Choice> ch
     button.gotoAndStop(idle);
     // The press look is the selected look; leaving gives back the button's own look.
     button.listen(EventType::PointerDown, "ChoicePanel.press", [](Event& e) { e.currentTarget->gotoAndStop(2); });
-    button.listen(EventType::PointerLeave, "ChoicePanel.leave", [idle](Event& e) { e.currentTarget->gotoAndStop(idle); });
+    button.listen(EventType::PointerLeave, "ChoicePanel.leave",
+                  [idle](Event& e) { e.currentTarget->gotoAndStop(idle); });
     button.listen(EventType::PointerUp, "ChoicePanel.pick", [pick, value = choice.value](Event& e) {
       e.currentTarget->gotoAndStop(1);
       pick(value);

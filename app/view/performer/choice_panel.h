@@ -20,8 +20,8 @@ struct Choice {
 class ChoicePanel {
  public:
   // `panel` holds a button per choice; `close` runs after a picked value's `pick`.
-  ChoicePanel(rt::display::Element& panel, std::span<const Choice> choices, int current,
-              std::function<void(int)> pick, std::function<void()> close);
+  ChoicePanel(rt::display::Element& panel, std::span<const Choice> choices, int current, std::function<void(int)> pick,
+              std::function<void()> close);
 };
 
 }  // namespace app::performer

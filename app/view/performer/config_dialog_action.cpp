@@ -1,7 +1,5 @@
 #include "app/view/performer/config_dialog_action.h"
 
-#include "app/utils/external_logger.h"
-
 namespace app::performer {
 namespace {
 
@@ -27,23 +25,16 @@ const Choice kLevels[] = {
 std::span<const Requirement> ConfigDialogAction::needs() { return kNeeds; }
 
 ConfigDialogAction* ConfigDialogAction::getInstance(const PerformerPanelHost& host, PerformerControls& controls) {
-  if (slot()) return slot().get();
-  auto panel = placePanel(host, DESIGN_FILE, ROOT, needs());
-  if (!panel) {
-    ExternalLogger::error("camera quality dialog: " + panel.error().describe());
-    return nullptr;
-  }
-  slot().reset(new ConfigDialogAction(host, controls, std::move(*panel)));
-  return slot().get();
+  return open(host, "camera quality dialog", controls);
 }
 
 ConfigDialogAction::ConfigDialogAction(const PerformerPanelHost& host, PerformerControls& controls,
                                        rt::display::Element::Ptr panel)
     : loop_(host.loop),
       panel_(std::move(panel)),
-      choices_(*panel_, kLevels, static_cast<int>(controls.getQuality()),
-               [&controls](int level) { controls.changeViewMode(static_cast<CamQuality>(level)); },
-               [this] { close(); }) {}
+      choices_(
+          *panel_, kLevels, static_cast<int>(controls.getQuality()),
+          [&controls](int level) { controls.changeViewMode(static_cast<CamQuality>(level)); }, [this] { close(); }) {}
 
 void ConfigDialogAction::close() {
   takeOff(*panel_);

@@ -46,8 +46,8 @@ std::unique_ptr<EventStampAction> EventStampAction::create(const PerformerPanelH
     ExternalLogger::error("event stamp card: " + card.error().describe());
     return nullptr;
   }
-  return std::unique_ptr<EventStampAction>(new EventStampAction(host, client, settings, stay, performerCode,
-                                                                option10 != OPTION_OFF, std::move(*card)));
+  return std::unique_ptr<EventStampAction>(
+      new EventStampAction(host, client, settings, stay, performerCode, option10 != OPTION_OFF, std::move(*card)));
 }
 
 EventStampAction::EventStampAction(const PerformerPanelHost& host, rt::http::Client& client,
@@ -69,12 +69,15 @@ EventStampAction::EventStampAction(const PerformerPanelHost& host, rt::http::Cli
   badge_.gotoAndStop(LOOK_CLAIM);
   badge_.setVisible(false);
   wireButton(*card_->find("_rule"), [this] { rules_.setVisible(true); });
-  wireButton(*card_->find("_info._back"), [this] { rules_.setVisible(false); }, MovieController::ActsOn::AnyRelease);
+  wireButton(
+      *card_->find("_info._back"), [this] { rules_.setVisible(false); }, MovieController::ActsOn::AnyRelease);
   badge_.listen(EventType::PointerUp, "EventStampAction.claim", [this](Event&) { claim(); });
-  wireButton(*card_->find("_comp._back"), [this] { closeClaimed(); }, MovieController::ActsOn::AnyRelease);
+  wireButton(
+      *card_->find("_comp._back"), [this] { closeClaimed(); }, MovieController::ActsOn::AnyRelease);
   countdown_.onTick = [this] { tick(); };
-  if (enabled_) request(stampStateRequest(settings_, performerCode_, cacheBreaker(STAMP_D_BOUND)),
-                        &EventStampAction::stateAnswered);
+  if (enabled_)
+    request(stampStateRequest(settings_, performerCode_, cacheBreaker(STAMP_D_BOUND)),
+            &EventStampAction::stateAnswered);
 }
 
 EventStampAction::~EventStampAction() {
@@ -120,8 +123,10 @@ void EventStampAction::stateAnswered(rt::Result<rt::http::Response> result) {
   intervalMinutes_ = state->intervalMinutes;
   stamp_ = state->stamps;
   showStamps(false);
-  if (stamp_ == STAMP_CARD_SIZE) cardFull();
-  else restartCount();
+  if (stamp_ == STAMP_CARD_SIZE)
+    cardFull();
+  else
+    restartCount();
   placed_ = true;
   bringToTop(view_, card_);
 }
@@ -134,8 +139,10 @@ void EventStampAction::addAnswered(rt::Result<rt::http::Response> result) {
   }
   stamp_ = *stamps;
   showStamps(true);
-  if (stamp_ == STAMP_CARD_SIZE) cardFull();
-  else restartCount();
+  if (stamp_ == STAMP_CARD_SIZE)
+    cardFull();
+  else
+    restartCount();
 }
 
 void EventStampAction::bonusAnswered(rt::Result<rt::http::Response> result) {

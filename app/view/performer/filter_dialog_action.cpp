@@ -1,7 +1,5 @@
 #include "app/view/performer/filter_dialog_action.h"
 
-#include "app/utils/external_logger.h"
-
 namespace app::performer {
 namespace {
 
@@ -25,23 +23,17 @@ const Choice kStates[] = {
 std::span<const Requirement> FilterDialogAction::needs() { return kNeeds; }
 
 FilterDialogAction* FilterDialogAction::getInstance(const PerformerPanelHost& host, PerformerControls& controls) {
-  if (slot()) return slot().get();
-  auto panel = placePanel(host, DESIGN_FILE, ROOT, needs());
-  if (!panel) {
-    ExternalLogger::error("privacy filter dialog: " + panel.error().describe());
-    return nullptr;
-  }
-  slot().reset(new FilterDialogAction(host, controls, std::move(*panel)));
-  return slot().get();
+  return open(host, "privacy filter dialog", controls);
 }
 
 FilterDialogAction::FilterDialogAction(const PerformerPanelHost& host, PerformerControls& controls,
                                        rt::display::Element::Ptr panel)
     : loop_(host.loop),
       panel_(std::move(panel)),
-      choices_(*panel_, kStates, static_cast<int>(controls.getMemberFilter()),
-               [&controls](int state) { controls.changeMemberFilter(static_cast<MemberFilter>(state)); },
-               [this] { close(); }) {}
+      choices_(
+          *panel_, kStates, static_cast<int>(controls.getMemberFilter()),
+          [&controls](int state) { controls.changeMemberFilter(static_cast<MemberFilter>(state)); },
+          [this] { close(); }) {}
 
 void FilterDialogAction::close() {
   takeOff(*panel_);

@@ -47,8 +47,10 @@ GiriAction::~GiriAction() { takeOff(*banner_); }
 
 void GiriAction::startGiri(std::string_view message, std::string_view kind) {
   kind_ = std::string(kind);
-  if (kind == "0") banner_->gotoAndStop(2);
-  else if (kind == "1") banner_->gotoAndStop(1);
+  if (kind == "0")
+    banner_->gotoAndStop(2);
+  else if (kind == "1")
+    banner_->gotoAndStop(1);
   banner_->setVisible(true);
   static_cast<rt::display::TextField&>(message_).setHtmlText("<b>" + rt::display::escapeHtmlText(message) + "</b>");
   message_.setVisible(true);

@@ -1,6 +1,5 @@
 #include "app/view/performer/message_common_per_dialog_action.h"
 
-#include "app/utils/external_logger.h"
 #include "runtime/display/text_field.h"
 
 namespace app::performer {
@@ -22,18 +21,10 @@ std::span<const Requirement> MessageCommonPerDialogAction::needs() { return kNee
 
 MessageCommonPerDialogAction* MessageCommonPerDialogAction::getInstance(const PerformerPanelHost& host,
                                                                         PerformerControls& controls) {
-  if (slot()) return slot().get();
-  auto panel = placePanel(host, DESIGN_FILE, ROOT, needs());
-  if (!panel) {
-    ExternalLogger::error("confirmation dialog: " + panel.error().describe());
-    return nullptr;
-  }
-  slot().reset(new MessageCommonPerDialogAction(host, controls, std::move(*panel)));
-  return slot().get();
+  return open(host, "confirmation dialog", controls);
 }
 
-MessageCommonPerDialogAction::MessageCommonPerDialogAction(const PerformerPanelHost& host,
-                                                           PerformerControls& controls,
+MessageCommonPerDialogAction::MessageCommonPerDialogAction(const PerformerPanelHost& host, PerformerControls& controls,
                                                            rt::display::Element::Ptr panel)
     : loop_(host.loop), view_(host.view), controls_(controls), panel_(std::move(panel)) {
   panel_->setVisible(false);
@@ -41,7 +32,8 @@ MessageCommonPerDialogAction::MessageCommonPerDialogAction(const PerformerPanelH
 
 void MessageCommonPerDialogAction::viewLogout() {
   // The logout ends her screen, and that end closes this panel.
-  show(LOGOUT_LOOK, [this] { controls_.clickLogout(); }, [this] { close(); });
+  show(
+      LOGOUT_LOOK, [this] { controls_.clickLogout(); }, [this] { close(); });
 }
 
 void MessageCommonPerDialogAction::viewShot(std::int64_t memberCode, const std::string& memberName) {

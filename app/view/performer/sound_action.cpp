@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/movie_controller.h"
-#include "app/utils/external_logger.h"
 #include "runtime/display/stage.h"
 #include "runtime/media/microphone.h"
 
@@ -44,14 +43,7 @@ int SoundAction::levelAt(double knobX) {
 }
 
 SoundAction* SoundAction::getInstance(const PerformerPanelHost& host, PerformerControls& controls) {
-  if (slot()) return slot().get();
-  auto panel = placePanel(host, DESIGN_FILE, ROOT, needs());
-  if (!panel) {
-    ExternalLogger::error("sound dialog: " + panel.error().describe());
-    return nullptr;
-  }
-  slot().reset(new SoundAction(host, controls, std::move(*panel)));
-  return slot().get();
+  return open(host, "sound dialog", controls);
 }
 
 SoundAction::SoundAction(const PerformerPanelHost& host, PerformerControls& controls, Element::Ptr panel)
@@ -77,10 +69,10 @@ SoundAction::SoundAction(const PerformerPanelHost& host, PerformerControls& cont
 
   wireSlider(Which::Mic);
   wireSlider(Which::Partner);
-  MovieController::onRelease(mic_.toggle, [this] { toggleMic(); }, MovieController::ActsOn::AnyRelease,
-                             MovieController::Reset::Keep);
-  MovieController::onRelease(partner_.toggle, [this] { togglePartner(); }, MovieController::ActsOn::AnyRelease,
-                             MovieController::Reset::Keep);
+  MovieController::onRelease(
+      mic_.toggle, [this] { toggleMic(); }, MovieController::ActsOn::AnyRelease, MovieController::Reset::Keep);
+  MovieController::onRelease(
+      partner_.toggle, [this] { togglePartner(); }, MovieController::ActsOn::AnyRelease, MovieController::Reset::Keep);
   mic_.toggle.setButtonMode(true);
   partner_.toggle.setButtonMode(true);
 
@@ -151,8 +143,10 @@ void SoundAction::tapped(Which which, double u) {
   auto& s = slider(which);
   s.knob.setX(std::clamp(KNOB_RANGE - u, 0.0, KNOB_RANGE));
   s.toggle.gotoAndStop(kOnLook);
-  if (which == Which::Mic) controls_.setMicOn(true);
-  else controls_.setPerVolOn(true);
+  if (which == Which::Mic)
+    controls_.setMicOn(true);
+  else
+    controls_.setPerVolOn(true);
   setLevel(which, levelAt(s.knob.x()));
 }
 

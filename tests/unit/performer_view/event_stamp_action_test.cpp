@@ -1,12 +1,13 @@
 // The event stamp card on the shipped design, on the virtual clock: the state answer, the
 // countdown's ticks and checks, added stamps and their marks, the claim, option item 10.
 
+#include "app/view/performer/event_stamp_action.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "app/view/performer/event_stamp_action.h"
 #include "performer_view_fixture.h"
 #include "tests/support/fake_http_client.h"
 
@@ -168,7 +169,9 @@ TEST_F(EventStampActionTest, AGrantedClaimEmptiesTheCardAndItsCloseStartsAgain) 
 
   tap(card->card(), "_comp");
   ASSERT_EQ(http.sent().size(), 3u);
-  EXPECT_TRUE(lastIs("https://127.0.0.1:8443/pelm/fss/16605/increase_performerpoint?point=100&key=lumo_stamp_bonus&performerCode=101&d="));
+  EXPECT_TRUE(
+      lastIs("https://127.0.0.1:8443/pelm/fss/16605/"
+             "increase_performerpoint?point=100&key=lumo_stamp_bonus&performerCode=101&d="));
   tap(card->card(), "_comp");  // a claim under way takes no second tap
   EXPECT_EQ(http.sent().size(), 3u);
   answerLast("");

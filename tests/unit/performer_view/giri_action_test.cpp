@@ -1,11 +1,12 @@
 // The gift banner on the shipped design, on the virtual clock: its fade, its hold and hide,
 // a second gift restarting it, the look by kind, and the message shown as text.
 
+#include "app/view/performer/giri_action.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "app/view/performer/giri_action.h"
 #include "performer_view_fixture.h"
 
 namespace {

@@ -37,7 +37,12 @@ struct KindCase {
 TEST_F(MessageDialogTest, EachKindHasItsLookAndActions) {
   const KindCase cases[] = {
       {"logout", [](Dialog& d) { d.viewLogout(); }, 3, {"clickLogout"}, {}, false},
-      {"two-shot request", [](Dialog& d) { d.viewShot(555, "たろう"); }, 7, {"accept2shot 555"}, {"reject2shot 555"}, true},
+      {"two-shot request",
+       [](Dialog& d) { d.viewShot(555, "たろう"); },
+       7,
+       {"accept2shot 555"},
+       {"reject2shot 555"},
+       true},
       {"two-shot end", [](Dialog& d) { d.viewShotDestory(); }, 9, {"destory2shot"}, {"reject2shotCancel"}, true},
       {"camera", [](Dialog& d) { d.viewChangeCamera(); }, 11, {"changeCamera"}, {}, true},
   };

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/view/performer/performer_panel_host.h"
-#include "tests/support/fake_performer_controls.h"
 #include "runtime/core/virtual_loop.h"
 #include "runtime/display/design_source.h"
 #include "runtime/display/stage.h"
 #include "runtime/display/text_field.h"
+#include "tests/support/fake_performer_controls.h"
 
 struct PerformerViewFixture : ::testing::Test {
   rt::VirtualLoop loop;

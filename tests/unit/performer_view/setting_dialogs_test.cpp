@@ -27,8 +27,10 @@ struct SettingDialogsTest : PerformerViewFixture {
 };
 
 TEST_F(SettingDialogsTest, QualityDialogShowsTheCurrentLevelAndPicksAnother) {
-  const std::pair<const char*, CamQuality> levels[] = {
-      {"wifi_bt", CamQuality::GT}, {"high_bt", CamQuality::HIGH}, {"normal_bt", CamQuality::MID}, {"low_bt", CamQuality::LOW}};
+  const std::pair<const char*, CamQuality> levels[] = {{"wifi_bt", CamQuality::GT},
+                                                       {"high_bt", CamQuality::HIGH},
+                                                       {"normal_bt", CamQuality::MID},
+                                                       {"low_bt", CamQuality::LOW}};
   for (const auto& [button, level] : levels) {
     controls.quality = CamQuality::HIGH;
     auto* dialog = ConfigDialogAction::getInstance(host, controls);
@@ -36,7 +38,8 @@ TEST_F(SettingDialogsTest, QualityDialogShowsTheCurrentLevelAndPicksAnother) {
     auto kept = dialog->panel().shared_from_this();  // the dialog goes once closed
     auto& panel = *kept;
     EXPECT_TRUE(panel.shown());
-    for (const auto& [other, l] : levels) EXPECT_EQ(el(panel, other).currentFrame(), l == CamQuality::HIGH ? 2 : 1) << other;
+    for (const auto& [other, l] : levels)
+      EXPECT_EQ(el(panel, other).currentFrame(), l == CamQuality::HIGH ? 2 : 1) << other;
     tap(panel, button);
     EXPECT_EQ(controls.viewModes.back(), level) << button;
     EXPECT_FALSE(ConfigDialogAction::isView()) << button;
@@ -54,7 +57,8 @@ TEST_F(SettingDialogsTest, FilterDialogShowsTheCurrentStateAndPicksAnother) {
     auto* dialog = FilterDialogAction::getInstance(host, controls);
     ASSERT_NE(dialog, nullptr);
     const MemberFilter before = controls.filter;
-    for (const auto& [other, s] : states) EXPECT_EQ(el(dialog->panel(), other).currentFrame(), s == before ? 2 : 1) << other;
+    for (const auto& [other, s] : states)
+      EXPECT_EQ(el(dialog->panel(), other).currentFrame(), s == before ? 2 : 1) << other;
     tap(dialog->panel(), button);
     EXPECT_EQ(controls.filters.back(), state) << button;
     EXPECT_FALSE(FilterDialogAction::isView()) << button;

@@ -1,13 +1,14 @@
 // The profile line editor on the shipped design: the invitation, saving with its trim
 // rules and query, the answer's look for 2 s, and her password kept out of every line.
 
+#include "app/view/performer/whisper_action.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/view/performer/whisper_action.h"
 #include "performer_view_fixture.h"
 #include "runtime/core/debug_output.h"
 #include "runtime/text/form_coding.h"
@@ -39,9 +40,7 @@ struct WhisperActionTest : PerformerViewFixture {
   }
   rt::display::Element& part(const std::string& path) { return el(editor->editor(), path); }
   rt::display::TextField& field() { return *editor->editor().find<rt::display::TextField>("whisper_mc.whisper_tx"); }
-  void type(const std::string& text) {
-    field().setText(text);
-  }
+  void type(const std::string& text) { field().setText(text); }
   // The query of the last request, decoded.
   rt::text::FormFields lastQuery() {
     const auto& url = http.sent().back().request.url;
@@ -69,9 +68,11 @@ TEST_F(WhisperActionTest, HerLineShowsInTheField) {
 }
 
 TEST_F(WhisperActionTest, WhatIsSentAfterTrimming) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"   ", nullptr}, {"\n\r\n", nullptr}, {" \u3000", nullptr},
-      {"\n  a&b=c\n", "a&b=c"}, {"\u3000こんにちは 100%", "こんにちは 100%"}};
+  const std::pair<const char*, const char*> cases[] = {{"   ", nullptr},
+                                                       {"\n\r\n", nullptr},
+                                                       {" \u3000", nullptr},
+                                                       {"\n  a&b=c\n", "a&b=c"},
+                                                       {"\u3000こんにちは 100%", "こんにちは 100%"}};
   editor->init(101, "hana", kPassword, "x");
   for (const auto& [typed, sent] : cases) {
     const auto count = http.sent().size();
@@ -93,7 +94,8 @@ TEST_F(WhisperActionTest, WhatIsSentAfterTrimming) {
     EXPECT_EQ(query[2].name, "character");
     EXPECT_EQ(query[2].value, sent);
     EXPECT_EQ(query[3].name, "d");
-    EXPECT_EQ(http.sent().back().request.url.rfind("https://127.0.0.1:8443/account/performer/profile_utf8.save?", 0), 0u);
+    EXPECT_EQ(http.sent().back().request.url.rfind("https://127.0.0.1:8443/account/performer/profile_utf8.save?", 0),
+              0u);
     EXPECT_FALSE(part("whisper_mc").shown());
     http.answer(http.sent().back().id, 200, "true");
     loop.advance(WhisperAction::DISPLAY_MS);
@@ -115,8 +117,10 @@ TEST_F(WhisperActionTest, TheAnswerShowsForTwoSecondsThenTheFieldAgain) {
     type("今日は21時から");
     tap(editor->editor(), "whisper_bt");
     const auto id = http.sent().back().id;
-    if (c.body) http.answer(id, 200, *c.body);
-    else http.answer(id, rt::makeError("connection refused"));
+    if (c.body)
+      http.answer(id, 200, *c.body);
+    else
+      http.answer(id, rt::makeError("connection refused"));
     loop.runPending();
     EXPECT_TRUE(part("whisper_info_mc").shown()) << c.name;
     EXPECT_EQ(part("whisper_info_mc").currentFrame(), c.look) << c.name;

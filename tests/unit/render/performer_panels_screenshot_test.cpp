@@ -115,8 +115,7 @@ TEST_P(PerformerPanelShot, DrawsThePanel) {
   const char* out = std::getenv("LUMO_SCREENSHOT_DIR");
   const QString file = QDir(out ? QString(out) : temp.path()).filePath(QString("performer_%1.png").arg(c.name));
   EXPECT_TRUE(frame.save(file)) << file.toStdString();
-  EXPECT_EQ(frame.pixel(static_cast<int>(c.paperAt.x), static_cast<int>(c.paperAt.y)) & 0xFFFFFF, 0xFFFFFFu)
-      << c.name;
+  EXPECT_EQ(frame.pixel(static_cast<int>(c.paperAt.x), static_cast<int>(c.paperAt.y)) & 0xFFFFFF, 0xFFFFFFu) << c.name;
 
   closePerformerDialogs();
   keep.reset();
@@ -134,11 +133,14 @@ const ShotCase kCases[] = {
        w.loop.advance(50);
      },
      {480, 340}},
-    {"logout", [](World& w) { MessageCommonPerDialogAction::getInstance(w.host, w.controls)->viewLogout(); }, {520, 320}},
+    {"logout",
+     [](World& w) { MessageCommonPerDialogAction::getInstance(w.host, w.controls)->viewLogout(); },
+     {520, 320}},
     {"two_shot_request",
      [](World& w) { MessageCommonPerDialogAction::getInstance(w.host, w.controls)->viewShot(555, "たろう"); },
      {520, 320}},
-    {"two_shot_end", [](World& w) { MessageCommonPerDialogAction::getInstance(w.host, w.controls)->viewShotDestory(); },
+    {"two_shot_end",
+     [](World& w) { MessageCommonPerDialogAction::getInstance(w.host, w.controls)->viewShotDestory(); },
      {520, 320}},
     {"camera_switch",
      [](World& w) { MessageCommonPerDialogAction::getInstance(w.host, w.controls)->viewChangeCamera(); },
@@ -166,7 +168,12 @@ const ShotCase kCases[] = {
        w.keep = editor;
      },
      {60, 60}},
-    {"stamp_card", [](World& w) { stampCard(w, "3,20"); w.loop.advance(75000); }, {60, 220}},
+    {"stamp_card",
+     [](World& w) {
+       stampCard(w, "3,20");
+       w.loop.advance(75000);
+     },
+     {60, 220}},
     {"stamp_card_rules",
      [](World& w) {
        auto card = stampCard(w, "3,20");
