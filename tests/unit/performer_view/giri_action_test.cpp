@@ -34,6 +34,7 @@ TEST_F(GiriActionTest, FadesInHoldsAndHidesSixteenSecondsAfterTheGift) {
   loop.advance(300);
   EXPECT_DOUBLE_EQ(banner().alpha(), 1);
   EXPECT_TRUE(banner().shown());
+  EXPECT_EQ(stage.hitTest(centreOf(banner())), &stage.root());  // taps reach what lies below
   loop.advance(16000 - 400 - 1);
   EXPECT_TRUE(banner().shown());
   loop.advance(1);

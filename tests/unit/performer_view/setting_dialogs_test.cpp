@@ -94,4 +94,18 @@ TEST_F(SettingDialogsTest, OpeningTwiceShowsOnePanelAndAClosedOneOpensAfresh) {
   EXPECT_EQ(panelsNamed("config_mc"), 1);
 }
 
+TEST_F(SettingDialogsTest, TheEndOfAStayClosesEveryDialog) {
+  ConfigDialogAction::getInstance(host, controls);
+  FilterDialogAction::getInstance(host, controls);
+  app::performer::SoundAction::getInstance(host, controls);
+  app::performer::MessageCommonPerDialogAction::getInstance(host, controls)->viewLogout();
+  EXPECT_EQ(view->children().size(), 4u);
+  app::performer::closePerformerDialogs();
+  EXPECT_FALSE(ConfigDialogAction::isView());
+  EXPECT_FALSE(FilterDialogAction::isView());
+  EXPECT_FALSE(app::performer::SoundAction::isView());
+  EXPECT_FALSE(app::performer::MessageCommonPerDialogAction::isView());
+  EXPECT_TRUE(view->children().empty());
+}
+
 }  // namespace
