@@ -4,6 +4,7 @@
 // Nothing else is interpreted: any other tag, a malformed tag or an unknown entity is
 // shown as the text it is. Attributes other than those listed are ignored.
 
+#include <string>
 #include <string_view>
 
 #include "runtime/display/text_format.h"
@@ -15,5 +16,8 @@ inline constexpr std::size_t kMaxHtmlNesting = 64;
 
 // Runs of the text, starting from `base`; adjacent runs of the same look are joined.
 TextRuns parseHtmlSubset(std::string_view html, const TextFormat& base);
+
+// Plain text written so that the subset shows it as it is: & < > " ' as entities.
+std::string escapeHtmlText(std::string_view text);
 
 }  // namespace rt::display

@@ -26,7 +26,8 @@ class FakeMicrophone final : public rt::media::Microphone {
   FakeMicrophone() : Microphone("fake") {}
   void startCapture(TagHandler) override {}
   void stopCapture() override {}
-  double activityLevel() const override { return -1; }
+  double activityLevel() const override { return activity; }
+  double activity = -1;  // what the test says the newest captured sound measured
 };
 
 class FakeDevices final : public rt::media::MediaDevices {

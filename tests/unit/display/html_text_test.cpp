@@ -88,4 +88,12 @@ TEST(HtmlSubset, NestingBeyondTheLimitIsShownAsText) {
   EXPECT_EQ(plain(rt::display::parseHtmlSubset(html, TextFormat{})), shown + "x");
 }
 
+TEST(HtmlSubset, EscapedTextIsShownAsItIs) {
+  const std::string text = "<b>x</b> &amp; \"q\" 'a' <br> &#65; & <";
+  const auto runs = rt::display::parseHtmlSubset(rt::display::escapeHtmlText(text), TextFormat{});
+  EXPECT_EQ(plain(runs), text);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_FALSE(runs[0].format.bold);
+}
+
 }  // namespace
