@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "tests/support/offscreen_gui_app.h"
 #include "app/view/male/male_button_controller.h"
 #include "app/view/screen_layout.h"
 #include "desktop/render/renderer.h"
@@ -30,14 +30,7 @@ struct ShotCase {
 
 class ChatScreenShot : public ::testing::TestWithParam<ShotCase> {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance()) return;  // the renderer's tests made it
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "chat_screen_screenshot_test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-  }
+  static void SetUpTestSuite() { test_support::offscreenGuiApp(); }
   QTemporaryDir temp;
 };
 

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 
 #include <array>
 #include <cstdlib>
+
+#include "tests/support/offscreen_gui_app.h"
 
 namespace {
 
@@ -46,14 +47,7 @@ std::string pngAnnouncing(std::uint32_t width, std::uint32_t height) {
 
 struct ImageDecoderTest : ::testing::Test {
   // The binary's other suites may have made the application object already.
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance() != nullptr) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "image_decoder_test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-  }
+  static void SetUpTestSuite() { test_support::offscreenGuiApp(); }
   desk::QtImageDecoder decoder;
 };
 

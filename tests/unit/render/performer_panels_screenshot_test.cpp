@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/offscreen_gui_app.h"
 #include "app/view/performer/performer_panels.h"
 #include "desktop/render/renderer.h"
 #include "runtime/core/virtual_loop.h"
@@ -77,14 +77,7 @@ void tapOn(World& w, rt::display::Element& e) {
 
 class PerformerPanelShot : public ::testing::TestWithParam<ShotCase> {
  protected:
-  static void SetUpTestSuite() {
-    if (QCoreApplication::instance()) return;  // another test of this binary made it
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "performer_panels_screenshot_test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-  }
+  static void SetUpTestSuite() { test_support::offscreenGuiApp(); }
   QTemporaryDir temp;
 };
 

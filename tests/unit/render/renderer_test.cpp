@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <memory>
 
 #include <QTemporaryDir>
@@ -10,6 +9,7 @@
 #include "runtime/core/virtual_loop.h"
 #include "runtime/display/bitmap.h"
 #include "runtime/display/text_field.h"
+#include "tests/support/offscreen_gui_app.h"
 #include "runtime/display/video_surface.h"
 
 namespace {
@@ -26,13 +26,7 @@ Element::Ptr box(const std::string& name, double x, double y, double w, double h
 }
 
 struct Render : ::testing::Test {
-  static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "renderer_test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-  }
+  static void SetUpTestSuite() { test_support::offscreenGuiApp(); }
 
   rt::VirtualLoop loop;
   rt::display::Stage stage{loop, 400, 300};

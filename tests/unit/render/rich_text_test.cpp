@@ -1,8 +1,8 @@
 // The rich-text view measured and drawn by the real Qt layouter.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 
+#include "tests/support/offscreen_gui_app.h"
 #include "desktop/render/renderer.h"
 #include "runtime/core/virtual_loop.h"
 #include "runtime/display/rich_text_view.h"
@@ -15,13 +15,7 @@ using rt::display::RichPicture;
 using rt::display::RichSpan;
 
 struct RichTextRender : ::testing::Test {
-  static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "rich_text_test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-  }
+  static void SetUpTestSuite() { test_support::offscreenGuiApp(); }
   rt::VirtualLoop loop;
   rt::display::Stage stage{loop, 400, 600};
   desk::Renderer renderer{"."};
