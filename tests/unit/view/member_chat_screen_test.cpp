@@ -36,10 +36,12 @@ struct RecordingIntents final : app::MemberRoomIntents {
   void cancelTwoShot() override { calls.push_back("cancel2shot"); }
   void endTwoShot() override { calls.push_back("end2shot"); }
   void changeChatStatus() override { calls.push_back("party"); }
-  void setCameraOn(bool) override {}
-  void setMicOn(bool) override {}
-  void setMicVolume(int) override {}
-  void setVolume(int) override {}
+  void setCameraOn(bool on) override { calls.push_back(on ? "camera:1" : "camera:0"); }
+  void setMicOn(bool on) override { calls.push_back(on ? "mic:1" : "mic:0"); }
+  void setMicVolume(int level) override { calls.push_back("micVolume:" + std::to_string(level)); }
+  void setVolume(int level) override { calls.push_back("volume:" + std::to_string(level)); }
+  app::OwnDevices ownDevices() const override { return {}; }
+  void turnOwnCamera(bool portrait) override { calls.push_back(portrait ? "turn:portrait" : "turn:landscape"); }
 };
 
 struct StillPicture final : rt::display::FrameSource {
