@@ -94,7 +94,7 @@ void MemberChatScreen::closePanels(std::initializer_list<std::string_view> panel
 
 void MemberChatScreen::openPanel(std::string_view panel) {
   if (panel == chat_panel::MENU) return menuTab_.addTab(MenuTabAction::TAB_MENU);
-  if (panel == chat_panel::SHOT) return shotTab_.addTab(ShotTabAction::TAB_SHOT);
+  if (panel == chat_panel::SHOT) return shotTab_.addTab(invited_ ? ShotTabAction::TAB_SHOT_GUIDE : ShotTabAction::TAB_SHOT);
   if (panel == chat_panel::PARTY) return shotTab_.addTab(ShotTabAction::TAB_PARTY);
   ExternalLogger::log("chat panel open: " + std::string(panel));
 }
@@ -102,6 +102,7 @@ void MemberChatScreen::openPanel(std::string_view panel) {
 void MemberChatScreen::showChatScreen(const RoomEntryInfo& info) {
   peeping_ = info.peeping;
   twoShot_ = false;
+  invited_ = false;
   services_.buttons.addFrame2(
       {.peeping = [this] { return peeping_; },
        .twoShotEstablished = [this] { return twoShot_; },
@@ -158,11 +159,16 @@ void MemberChatScreen::twoShotChanged(TwoShotState state) {
   }
   switch (state) {
     case TwoShotState::Party: return shotTab_.UnInitialize();
-    case TwoShotState::Guide: return shotTab_.addTab(ShotTabAction::TAB_SHOT_GUIDE);
+    // The invitation waits behind shot_bt: popped up at entry it would cover the input
+    // footer and take the back key's logout confirmation.
+    case TwoShotState::Guide:
+      invited_ = true;
+      return ExternalLogger::log("two-shot invitation: shot_bt opens it");
     case TwoShotState::Waiting: return shotTab_.addTab(ShotTabAction::TAB_WAITING);
     case TwoShotState::Retry: return shotTab_.addTab(ShotTabAction::TAB_SHOT_RETRY);
     case TwoShotState::Established:
     case TwoShotState::EstablishedFromGuide:
+      invited_ = false;
       shotTab_.showEstablished(services_.layout.isOrient() == 0);
       return menuTab_.addTab(state == TwoShotState::EstablishedFromGuide ? MenuTabAction::TAB_MIC2 : MenuTabAction::TAB_MIC);
   }

@@ -16,8 +16,9 @@
 //   confirmation, whose OK leaves the room through the stay's stopView; its microphone and
 //   camera pages set the stay's devices; the end closes it.
 // - the two-person panel (ShotTabAction): shot_bt and party_bt open it, the stay's two-shot
-//   states turn its pages (the invitation, waiting, retry; established: hidden, with the
-//   menu's microphone page and his own camera's picture); the end closes it.
+//   states turn its pages (waiting, retry; established: hidden, with the menu's microphone
+//   page and his own camera's picture); once he is the main member shot_bt opens the
+//   invitation instead of the plain offer; the end closes it.
 // The other pop-up panels are later work: opening or closing one is a debug line.
 
 #include <functional>
@@ -100,6 +101,7 @@ class MemberChatScreen final : public MemberRoomView {
   ShotTabAction shotTab_;
   bool peeping_ = false;
   bool twoShot_ = false;
+  bool invited_ = false;  // he became the main member: shot_bt opens the invitation
 };
 
 }  // namespace app

@@ -108,6 +108,9 @@ void MenuTabAction::addTab(std::string_view kind) {
 void MenuTabAction::showPage(int frame) {
   open_ = true;
   if (frame != MIC_FRAME) meter_.stop();
+  // Only the microphone page's guide form goes without it.
+  panel_.find("camera_bt")->setVisible(true);
+  panel_.find("close_bt")->setVisible(false);
   panel_.gotoAndStop(frame);
   panel_.setVisible(true);
   // On top of everything on the chat screen, the other pop-ups included.

@@ -217,3 +217,51 @@ TEST(MemberChatScreenDigits, GroupsThousands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemberChatScreenTest, DuringATwoShotThePanelHidesAndTheBackKeyNeverAsksToLogOut) {
+  enter();
+  tap("menu_mc.shot_bt");
+  ASSERT_TRUE(screen->shotTab().isView());
+  tap("shotTab.ok_bt");
+  EXPECT_EQ(intents.calls, std::vector<std::string>{"ask2shot"});
+  screen->twoShotChanged(app::TwoShotState::Waiting);
+  EXPECT_EQ(el("shotTab").currentFrame(), 3);
+
+  screen->twoShotChanged(app::TwoShotState::Established);
+  EXPECT_FALSE(el("shotTab").shown());
+  EXPECT_TRUE(screen->shotTab().isView());
+  EXPECT_EQ(el("menuTab").currentFrame(), 3) << "the menu's microphone page";
+  EXPECT_EQ(intents.calls.back(), "turn:portrait");
+  for (int i = 0; i < 2; ++i) {
+    screen->backKey();
+    EXPECT_FALSE(screen->menuTab().isView());
+    EXPECT_TRUE(screen->shotTab().isView());
+  }
+  // party_bt shows it again; its end request leaves it hidden, and the end closes it.
+  tap("menu_mc.party_bt");
+  EXPECT_EQ(el("shotTab").currentFrame(), 2);
+  tap("shotTab.ok_bt");
+  EXPECT_EQ(intents.calls.back(), "end2shot");
+  EXPECT_TRUE(screen->shotTab().isView());
+  screen->twoShotChanged(app::TwoShotState::Party);
+  EXPECT_FALSE(screen->shotTab().isView());
+  screen->backKey();
+  EXPECT_EQ(el("menuTab").currentFrame(), 4) << "the logout confirmation";
+}
+
+TEST_F(MemberChatScreenTest, BeingTheMainMemberMakesTheShotButtonOpenTheInvitation) {
+  enter();
+  screen->twoShotChanged(app::TwoShotState::Guide);
+  EXPECT_FALSE(screen->shotTab().isView()) << "nothing pops over the chat";
+  tap("menu_mc.shot_bt");
+  EXPECT_EQ(el("shotTab").currentFrame(), 4);
+  screen->twoShotChanged(app::TwoShotState::Retry);
+  EXPECT_EQ(el("shotTab").currentFrame(), 5);
+  screen->twoShotChanged(app::TwoShotState::EstablishedFromGuide);
+  EXPECT_TRUE(el("menuTab.close_bt").shown()) << "the microphone page's guide form";
+  EXPECT_FALSE(el("menuTab.camera_bt").shown());
+}
+
+}  // namespace
