@@ -3,14 +3,21 @@
 #include <QMediaDevices>
 
 #include "desktop/media/ffmpeg_stream_player.h"
+#include "desktop/media/qt_camera.h"
 #include "desktop/media/qt_microphone.h"
 #include "desktop/media/synthetic_microphone.h"
+#include "runtime/core/debug_output.h"
 
 namespace desk::media {
 
 DesktopMediaDevices::DesktopMediaDevices(rt::EventLoop& loop) : loop_(loop) {
-  cameras_.push_back(std::make_unique<SyntheticCamera>(loop, "Synthetic front camera", rt::media::CameraPosition::Front, 0xffff3388));
-  cameras_.push_back(std::make_unique<SyntheticCamera>(loop, "Synthetic back camera", rt::media::CameraPosition::Back, 0xff33ddff));
+  for (const QCameraDevice& device : QMediaDevices::videoInputs()) cameras_.push_back(std::make_unique<QtCamera>(loop, device));
+  if (!cameras_.empty()) {
+    rt::debugOut("cameras: " + std::to_string(cameras_.size()) + " of the machine");
+  } else {
+    cameras_.push_back(std::make_unique<SyntheticCamera>(loop, "Synthetic front camera", rt::media::CameraPosition::Front, 0xffff3388));
+    cameras_.push_back(std::make_unique<SyntheticCamera>(loop, "Synthetic back camera", rt::media::CameraPosition::Back, 0xff33ddff));
+  }
   const QAudioDevice input = QMediaDevices::defaultAudioInput();
   if (input.isNull()) microphone_ = std::make_unique<SyntheticMicrophone>(loop, "Synthetic tone");
   else microphone_ = std::make_unique<QtMicrophone>(loop, input);
