@@ -18,11 +18,13 @@ class DesktopMediaDevices final : public rt::media::MediaDevices {
  public:
   explicit DesktopMediaDevices(rt::EventLoop& loop);
   std::vector<rt::media::Camera*> cameras() override;
-  rt::media::Camera* defaultCamera() override { return cameras_.front().get(); }
+  rt::media::Camera* defaultCamera() override;
   rt::media::Microphone* defaultMicrophone() override { return microphone_.get(); }
   std::unique_ptr<rt::media::StreamPlayer> createStreamPlayer() override;
 
  private:
+  void findCameras();
+
   rt::EventLoop& loop_;
   std::vector<std::unique_ptr<rt::media::Camera>> cameras_;
   std::unique_ptr<rt::media::Microphone> microphone_;
