@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/movie_controller.h"
+#include "app/view/male/pop_up_place.h"
 
 namespace app {
 namespace {
@@ -113,6 +114,7 @@ void MenuTabAction::showPage(int frame) {
   panel_.find("close_bt")->setVisible(false);
   panel_.gotoAndStop(frame);
   panel_.setVisible(true);
+  placePopUp(panel_);
   // On top of everything on the chat screen, the other pop-ups included.
   if (view_.children().back().get() != &panel_) {
     auto kept = view_.removeChild(panel_);

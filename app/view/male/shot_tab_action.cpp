@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/movie_controller.h"
+#include "app/view/male/pop_up_place.h"
 #include "runtime/display/stage.h"
 
 namespace app {
@@ -79,6 +80,7 @@ void ShotTabAction::showPage(int frame) {
   exists_ = true;
   panel_.gotoAndStop(frame);
   panel_.setVisible(true);
+  placePopUp(panel_);
   if (view_.children().back().get() != &panel_) {
     auto kept = view_.removeChild(panel_);
     view_.addChild(std::move(kept));

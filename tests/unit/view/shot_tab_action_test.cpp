@@ -61,6 +61,26 @@ TEST_F(ShotTabActionTest, EachKindOpensItsPageOnTopAndTheWaitingPageHasNoButtons
   EXPECT_EQ(othersClosed, 5);
 }
 
+TEST_F(ShotTabActionTest, InLandscapeThePanelShowsInTheMiddleOfTheScreen) {
+  // A retry page may come while the phone is turned.
+  stage.resize(1920, 1080);
+  loop.runPending();
+  shot->addTab(ShotTabAction::TAB_SHOT_RETRY);
+  const auto bounds = panel().localBounds();
+  const auto topLeft = panel().localToGlobal({bounds.x, bounds.y});
+  const auto bottomRight = panel().localToGlobal({bounds.x + bounds.width, bounds.y + bounds.height});
+  EXPECT_GE(topLeft.x, 0);
+  EXPECT_GE(topLeft.y, 0);
+  EXPECT_LE(bottomRight.x, 1920);
+  EXPECT_LE(bottomRight.y, 1080);
+  EXPECT_NEAR((topLeft.x + bottomRight.x) / 2, 960, 1);
+  stage.resize(1080, 1920);
+  loop.runPending();
+  shot->addTab(ShotTabAction::TAB_SHOT);
+  EXPECT_DOUBLE_EQ(panel().x(), 0);
+  EXPECT_DOUBLE_EQ(panel().y(), 1086);
+}
+
 TEST_F(ShotTabActionTest, OkAsksForWhatTheMembersStateAllows) {
   struct Case {
     const char* name;
