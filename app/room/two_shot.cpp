@@ -136,8 +136,10 @@ void TwoShot::changeChatStatus() {
     session_.call("changeChatStatus", rt::rtmp::args(session_.roomCode, session_.code, false));
 }
 
-// The microphone stays on the stream; the switch tells her side whether to listen.
+// The microphone stays on the stream; the switch tells her side whether to listen, also
+// when a slider switched it on.
 void TwoShot::setMicOn(bool on) {
+  if (on == micOn_) return;
   micOn_ = on;
   if (stream_) session_.send("playMemberMic", rt::rtmp::args(on));
 }
@@ -171,7 +173,6 @@ void TwoShot::attachMicrophone() {
         microphone.setGain(micVolume_);
         stream_->attachAudio(&microphone);
         session_.send("startInteractive2shot", rt::rtmp::args(std::to_string(session_.code)));
-        session_.send("playMemberMic", rt::rtmp::args(true));
         session_.send("playMemberMov", rt::rtmp::args(true));
       },
       true);

@@ -94,7 +94,7 @@ MenuTabAction::MenuTabAction(rt::EventLoop& loop, Element& view, MenuTabOutcomes
   wireSlider(performer_);
 }
 
-MenuTabAction::~MenuTabAction() { view_.unlisten(EventType::PointerMove, kDragListener), view_.unlisten(EventType::PointerUp, kDragListener); }
+MenuTabAction::~MenuTabAction() { letGo(); }
 
 OwnDevices MenuTabAction::devices() const { return outcomes_.devices ? outcomes_.devices() : OwnDevices{}; }
 

@@ -144,9 +144,12 @@ TEST_F(TwoShotTest, HisMicrophoneGoesOutAndHisCameraCapturesUprightForTheScreen)
   loop_.runPending();
   // The microphone goes out for the whole two-shot; its switch only tells her side.
   EXPECT_EQ(fakeRoom_.messagesNamed("startInteractive2shot"), std::vector<Arguments>{rt::rtmp::args("2001")});
+  EXPECT_TRUE(fakeRoom_.messagesNamed("playMemberMic").empty());
+  room_->setMicOn(true);
+  room_->setMicOn(true);
   room_->setMicOn(false);
   loop_.runPending();
-  EXPECT_EQ(fakeRoom_.messagesNamed("playMemberMic").back(), rt::rtmp::args(false));
+  EXPECT_EQ(fakeRoom_.messagesNamed("playMemberMic"), (std::vector<Arguments>{rt::rtmp::args(true), rt::rtmp::args(false)}));
   EXPECT_TRUE(view_.ownCamera.empty());
 
   room_->turnOwnCamera(false);
