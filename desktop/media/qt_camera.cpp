@@ -17,11 +17,11 @@ rt::media::CameraPosition positionOf(const QCameraDevice& device) {
   }
 }
 
-// The middle of the picture at the mode's shape, scaled to its size.
-std::shared_ptr<rt::display::Image> cutToMode(const QVideoFrame& frame, int width, int height) {
-  QImage picture = frame.toImage();
-  if (picture.isNull()) return nullptr;
-  picture = picture.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+}  // namespace
+
+std::shared_ptr<rt::display::Image> cutToMode(const QImage& frame, int width, int height) {
+  if (frame.isNull() || width <= 0 || height <= 0) return nullptr;
+  QImage picture = frame.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
   picture = picture.copy((picture.width() - width) / 2, (picture.height() - height) / 2, width, height)
                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   auto image = std::make_shared<rt::display::Image>();
@@ -33,8 +33,6 @@ std::shared_ptr<rt::display::Image> cutToMode(const QVideoFrame& frame, int widt
                 static_cast<std::size_t>(width) * sizeof(std::uint32_t));
   return image;
 }
-
-}  // namespace
 
 QtCamera::QtCamera(rt::EventLoop& loop, const QCameraDevice& device)
     : Camera(device.description().toStdString(), positionOf(device)),
@@ -74,8 +72,9 @@ void QtCamera::frameArrived(const QVideoFrame& frame) {
   // At most the mode's rate, and never a queue of pictures the worker cannot keep up with.
   if (now - lastFrame_ < std::chrono::duration<double>(1 / mode.fps) || pipeline_.worker().backlog() > 1) return;
   lastFrame_ = now;
-  pipeline_.worker().post([this, frame, mode, quality = this->quality()] {
-    if (auto picture = cutToMode(frame, mode.width, mode.height)) pipeline_.feed(std::move(picture), mode, quality);
+  // Read here, on the application's thread, which Qt's conversion of a frame needs.
+  pipeline_.worker().post([this, picture = frame.toImage(), mode, quality = this->quality()] {
+    if (auto cut = cutToMode(picture, mode.width, mode.height)) pipeline_.feed(std::move(cut), mode, quality);
   });
 }
 

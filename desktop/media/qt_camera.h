@@ -6,6 +6,7 @@
 
 #include <QCamera>
 #include <QCameraDevice>
+#include <QImage>
 #include <QMediaCaptureSession>
 #include <QVideoSink>
 
@@ -17,6 +18,10 @@
 #include "runtime/media/camera.h"
 
 namespace desk::media {
+
+// The middle of a camera's picture at the shape of width x height, scaled to that size
+// (premultiplied ARGB); null for an empty picture.
+std::shared_ptr<rt::display::Image> cutToMode(const QImage& frame, int width, int height);
 
 class QtCamera final : public rt::media::Camera {
  public:
