@@ -22,6 +22,7 @@ const std::vector<Requirement>& allNeeds() {
   static const std::vector<Requirement> needs = [] {
     std::vector<Requirement> all(MaleButtonController::needs().begin(), MaleButtonController::needs().end());
     for (const auto& need : MenuTabAction::needs()) all.push_back(need);
+    for (const auto& need : ShotTabAction::needs()) all.push_back(need);
     for (const auto& need : WebNavigationHost::designNeeds()) all.push_back(need);
     return all;
   }();

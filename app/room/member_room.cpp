@@ -29,6 +29,7 @@ class NoView final : public MemberRoomView {
   void pointsChanged(long long, long long) override {}
   void peepingChanged(bool) override {}
   void twoShotChanged(TwoShotState) override {}
+  void showOwnCamera(std::shared_ptr<rt::display::FrameSource>) override {}
   void showPhoneMark() override {}
   void endStay(const std::string&, int) override {}
 };
@@ -49,7 +50,10 @@ MemberRoom::MemberRoom(MemberRoomServices services, MemberStayHost host, MemberR
              .logChanged = [this](const ChatLog& log) { view().chatLogChanged(log); }}),
       twoShot_(session_, services_.twoShotWait, chat_, services_.stores,
                {.stateChanged = [this](TwoShotState state) { view().twoShotChanged(state); },
-                .applyPoints = [this](long long points) { applyPoints(points); }}),
+                .applyPoints = [this](long long points) { applyPoints(points); },
+                .ownCamera = [this](std::shared_ptr<rt::display::FrameSource> preview) {
+                  view().showOwnCamera(std::move(preview));
+                }}),
       pointRefresh_(services_.loop, POINT_REFRESH_MS, 0) {
   pointRefresh_.onTick = [this] {
     session_.call("reloadPoint", rt::rtmp::args(session_.performerCode, session_.code));
@@ -296,7 +300,16 @@ void MemberRoom::playPerformer() {
 
 void MemberRoom::setVolume(int level) {
   perVol_ = std::clamp(level, 0, 100);
-  if (stream_) stream_->setVolume(perVol_ / 100.0);
+  if (!stream_) return;
+  stream_->setVolume(perVol_ / 100.0);
+  ExternalLogger::log("performer volume " + std::to_string(perVol_) + " on her stream");
+}
+
+OwnDevices MemberRoom::ownDevices() const {
+  return {.micOn = twoShot_.micOn(),
+          .micVolume = twoShot_.micVolume(),
+          .cameraOn = twoShot_.cameraOn(),
+          .performerVolume = perVol_};
 }
 
 void MemberRoom::applyPoints(long long points) {

@@ -94,6 +94,8 @@ class MemberRoom final : public MemberRoomIntents {
   void setMicOn(bool on) override { twoShot_.setMicOn(on); }
   void setMicVolume(int level) override { twoShot_.setMicVolume(level); }
   void setVolume(int level) override;
+  OwnDevices ownDevices() const override;
+  void turnOwnCamera(bool portrait) override { twoShot_.turnCamera(portrait); }
 
   Phase phase() const { return phase_; }
   const RoomSession& session() const { return session_; }

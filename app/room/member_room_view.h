@@ -35,6 +35,15 @@ struct RoomEntryInfo {
   long long freeMinutes = 0;
 };
 
+// The member's own devices as the menu panel shows them: his microphone switch and level,
+// his camera switch, the performer's volume (0-100).
+struct OwnDevices {
+  bool micOn = false;
+  int micVolume = 0;
+  bool cameraOn = false;
+  int performerVolume = 50;
+};
+
 class MemberRoomView {
  public:
   virtual ~MemberRoomView() = default;
@@ -50,6 +59,8 @@ class MemberRoomView {
   // false: the peeping member joined the party (the chatting footer replaces the request one).
   virtual void peepingChanged(bool peeping) = 0;
   virtual void twoShotChanged(TwoShotState state) = 0;
+  // The picture of his own camera while it goes out in the two-shot; null takes it away.
+  virtual void showOwnCamera(std::shared_ptr<rt::display::FrameSource> preview) = 0;
   // The performer's side marked this member as a phone user: the mark on the picture.
   virtual void showPhoneMark() = 0;
   // The stay is over; close panels. The application object shows screen 1 with the text.
@@ -84,6 +95,9 @@ class MemberRoomIntents {
   virtual void setMicOn(bool on) = 0;
   virtual void setMicVolume(int level) = 0;
   virtual void setVolume(int level) = 0;
+  virtual OwnDevices ownDevices() const = 0;
+  // The screen turned: his camera captures upright for it (portrait 240 x 320, else 320 x 240).
+  virtual void turnOwnCamera(bool portrait) = 0;
 };
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "app/resource/store_names.h"
 #include "app/utils/external_logger.h"
 #include "app/utils/media/camera_service.h"
+#include "app/utils/media/media_services.h"
 #include "app/utils/media/microphone_service.h"
 
 namespace app {
@@ -112,7 +113,7 @@ void TwoShot::established(const Arguments& args) {
   closeStream();
   stream_ = std::make_unique<rt::rtmp::NetStream>(*session_.connection);
   stream_->publish(std::to_string(session_.code));
-  if (micOn_) attachMicrophone();
+  attachMicrophone();
   if (cameraOn_) attachCamera();
   tell(fromGuide ? TwoShotState::EstablishedFromGuide : TwoShotState::Established);
   origin_.clear();
@@ -135,32 +136,43 @@ void TwoShot::changeChatStatus() {
     session_.call("changeChatStatus", rt::rtmp::args(session_.roomCode, session_.code, false));
 }
 
+// The microphone stays on the stream; the switch tells her side whether to listen, also
+// when a slider switched it on.
 void TwoShot::setMicOn(bool on) {
+  if (on == micOn_) return;
   micOn_ = on;
-  if (!stream_) return;
-  if (on) return attachMicrophone();
-  stream_->attachAudio(nullptr);
-  session_.send("playMemberMic", rt::rtmp::args(false));
-  if (!cameraOn_) session_.send("playMemberMov", rt::rtmp::args(false));
+  if (stream_) session_.send("playMemberMic", rt::rtmp::args(on));
 }
 
 void TwoShot::setCameraOn(bool on) {
   cameraOn_ = on;
   if (!stream_) return;
   if (on) return attachCamera();
-  stream_->attachCamera(nullptr);
-  if (!micOn_) session_.send("playMemberMov", rt::rtmp::args(false));
+  detachCamera();
+  session_.send("playMemberMov", rt::rtmp::args(false));
+}
+
+void TwoShot::turnCamera(bool portrait) {
+  if (portrait == portrait_) return;
+  portrait_ = portrait;
+  if (!camera_) return;
+  captureUpright(*camera_);
+  session_.send("changeRotate", rt::rtmp::args(portrait_ ? 0 : 1));
+}
+
+void TwoShot::captureUpright(rt::media::Camera& camera) const {
+  if (portrait_) camera.setMode(CAMERA_SHORT_SIDE, CAMERA_LONG_SIDE, CAMERA_FPS, false);
+  else camera.setMode(CAMERA_LONG_SIDE, CAMERA_SHORT_SIDE, CAMERA_FPS, false);
 }
 
 void TwoShot::attachMicrophone() {
   std::weak_ptr<bool> alive = alive_;
   MicrophoneService::setup(
       [this, alive](rt::media::Microphone& microphone) {
-        if (!alive.lock() || !stream_ || !micOn_) return;
+        if (!alive.lock() || !stream_) return;
         microphone.setGain(micVolume_);
         stream_->attachAudio(&microphone);
         session_.send("startInteractive2shot", rt::rtmp::args(std::to_string(session_.code)));
-        session_.send("playMemberMic", rt::rtmp::args(true));
         session_.send("playMemberMov", rt::rtmp::args(true));
       },
       true);
@@ -169,12 +181,31 @@ void TwoShot::attachMicrophone() {
 void TwoShot::attachCamera() {
   std::weak_ptr<bool> alive = alive_;
   CameraService::setup(
-      [this, alive](rt::media::Camera& camera) {
-        if (!alive.lock() || !stream_ || !cameraOn_) return;
-        stream_->attachCamera(&camera);
+      [this, alive](rt::media::Camera& fallback) {
+        if (!alive.lock() || !stream_ || !cameraOn_ || camera_) return;
+        // The camera facing him, when the device has one.
+        camera_ = &fallback;
+        if (auto* devices = media_services::devices())
+          for (auto* camera : devices->cameras())
+            if (camera->position() == rt::media::CameraPosition::Front) {
+              camera_ = camera;
+              break;
+            }
+        captureUpright(*camera_);
+        camera_->setQuality(0, CAMERA_QUALITY);
+        stream_->attachCamera(camera_);
+        if (outcomes_.ownCamera) outcomes_.ownCamera(camera_->preview());
         session_.send("playMemberMov", rt::rtmp::args(true));
+        session_.send("changeRotate", rt::rtmp::args(portrait_ ? 0 : 1));
       },
       true, [] { ExternalLogger::log("two-shot: no camera for the member's stream"); });
+}
+
+void TwoShot::detachCamera() {
+  if (!camera_) return;
+  camera_ = nullptr;
+  if (stream_) stream_->attachCamera(nullptr);
+  if (outcomes_.ownCamera) outcomes_.ownCamera(nullptr);
 }
 
 void TwoShot::setMicVolume(int level) {
@@ -192,10 +223,12 @@ void TwoShot::setMicVolume(int level) {
 void TwoShot::closeStream() {
   if (!stream_) return;
   // Detached first: the devices stop capturing for this stream.
+  detachCamera();
   stream_->attachCamera(nullptr);
   stream_->attachAudio(nullptr);
   stream_->close();
   stream_.reset();
+  ExternalLogger::log("two-shot: own stream closed, camera and microphone released");
 }
 
 void TwoShot::installConnectionCallbacks(rt::rtmp::ClientObject& client) {

@@ -5,6 +5,10 @@
 // timer, "cancel2shot", the established and ended states, the end request, and the
 // member's own stream (his code) published during the two-shot with the microphone and,
 // when switched on, the camera, both obtained through MicrophoneService / CameraService.
+// The microphone goes out for the whole two-shot (its switch tells the performer's side
+// whether to listen, its level is the gain); the camera, the first front one or else the
+// default one, captures 240 x 320 upright (320 x 240 while the screen is landscape) at
+// 8 frames per second and quality 65, and its picture is shown to him too.
 //
 // Other room clients are untrusted: an "ask2shotResponse" for his code starts the paid
 // two-shot only while his own request is pending, once per request. Every end of the stay
@@ -18,6 +22,7 @@
 #include "app/room/member_room_view.h"
 #include "app/room/room_session.h"
 #include "runtime/core/timer.h"
+#include "runtime/media/camera.h"
 #include "runtime/net/rtmp/net_stream.h"
 #include "runtime/store/store.h"
 
@@ -27,9 +32,16 @@ class TwoShot {
  public:
   static constexpr int GUIDE_MIC_VOLUME = 50;
 
+  static constexpr int CAMERA_SHORT_SIDE = 240;
+  static constexpr int CAMERA_LONG_SIDE = 320;
+  static constexpr double CAMERA_FPS = 8;
+  static constexpr int CAMERA_QUALITY = 65;
+
   struct Outcomes {
     std::function<void(TwoShotState)> stateChanged;
     std::function<void(long long points)> applyPoints;
+    // His camera's picture while it goes out; null when it stops.
+    std::function<void(std::shared_ptr<rt::display::FrameSource>)> ownCamera;
   };
 
   // `wait` is the application object's 10000 ms two-shot wait timer.
@@ -53,6 +65,8 @@ class TwoShot {
   void setCameraOn(bool on);
   void setMicOn(bool on);
   void setMicVolume(int level);
+  // The screen's orientation: the camera's capture size and "changeRotate" 0 / 1.
+  void turnCamera(bool portrait);
 
   bool shotEstablished() const { return established_; }
   bool waiting() const { return pending_; }
@@ -77,6 +91,8 @@ class TwoShot {
   void noAnswer();
   void attachMicrophone();
   void attachCamera();
+  void detachCamera();
+  void captureUpright(rt::media::Camera& camera) const;
   void closeStream();
   void tell(TwoShotState state);
 
@@ -93,6 +109,8 @@ class TwoShot {
   int micVolume_ = 0;
   bool micOn_ = false;  // kept for the run, as the member left it
   bool cameraOn_ = false;
+  bool portrait_ = true;
+  rt::media::Camera* camera_ = nullptr;  // attached to the own stream
   std::unique_ptr<rt::rtmp::NetStream> stream_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

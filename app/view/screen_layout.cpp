@@ -125,7 +125,6 @@ void ScreenLayout::changeLandscape() {
   if (hooks_.resetZoom) hooks_.resetZoom();
   if (hooks_.panels.close)
     for (std::string_view panel : CHAT_PANEL_ORDER) hooks_.panels.close(panel);
-  if (hooks_.twoShotEstablished && hooks_.twoShotEstablished() && hooks_.rotateOwnVideo) hooks_.rotateOwnVideo(false);
   Element *movie = chat("movie_mc"), *video = chat("movie_mc.video_mc"), *zoom = chat("movie_mc.zoom_mc"),
           *zoomCur = chat("movie_mc.zoomCur"), *logo = chat("movie_mc.logo_mc"), *back = chat("back_mc"),
           *cover = chat("fullCover_mc");
@@ -161,6 +160,8 @@ void ScreenLayout::changeLandscape() {
   cover->setAlpha(1);
   back->setX(0);
   back->setWidth(stageW);
+  // Once the picture has its landscape size, so that his own view can be kept on the screen.
+  if (hooks_.twoShotEstablished && hooks_.twoShotEstablished() && hooks_.rotateOwnVideo) hooks_.rotateOwnVideo(false);
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/view/male/member_chat_screen.h"
 
 #include "app/utils/external_logger.h"
+#include "app/utils/media/microphone_service.h"
 #include "app/view/male/member_back_key.h"
 #include "runtime/display/text_field.h"
 
@@ -13,6 +14,13 @@ constexpr double kVideoW = 1080, kVideoH = 810;
 
 rt::display::Element& chatView(rt::display::Element& root) { return *root.find("view_mc"); }
 
+// The input meter reads a microphone that is at hand already; it never asks for one.
+double microphoneActivity() {
+  double level = -1;
+  if (MicrophoneService::isAvailable()) MicrophoneService::setup([&level](rt::media::Microphone& m) { level = m.activityLevel(); });
+  return level;
+}
+
 }  // namespace
 
 MemberChatScreen::MemberChatScreen(MemberChatScreenServices services, MemberRoomIntents& intents)
@@ -21,7 +29,23 @@ MemberChatScreen::MemberChatScreen(MemberChatScreenServices services, MemberRoom
       view_(chatView(services_.root)),
       video_(rt::display::VideoSurface::create(VIDEO_NAME, kVideoW, kVideoH)),
       random_(std::random_device{}()),
-      menuTab_(view_, {.stopView = [this] { intents_.stopView(); }, .viewDiaWeb = services_.viewDiaWeb}) {
+      menuTab_(services_.loop, view_,
+               {.stopView = [this] { intents_.stopView(); },
+                .viewDiaWeb = services_.viewDiaWeb,
+                .closeOtherPanels = [this] { closePanels({chat_panel::POINT, chat_panel::PRESENT, chat_panel::SHOT}); },
+                .devices = [this] { return intents_.ownDevices(); },
+                .setMicOn = [this](bool on) { intents_.setMicOn(on); },
+                .setMicVolume = [this](int level) { intents_.setMicVolume(level); },
+                .setVolume = [this](int level) { intents_.setVolume(level); },
+                .setCameraOn = [this](bool on) { intents_.setCameraOn(on); },
+                .micActivity = microphoneActivity}),
+      shotTab_(view_, {.peeping = [this] { return peeping_; },
+                       .established = [this] { return twoShot_; },
+                       .ask2shot = [this](bool fromGuide) { intents_.askTwoShot(fromGuide); },
+                       .changeChatStatus = [this] { intents_.changeChatStatus(); },
+                       .endTwoShot = [this] { intents_.endTwoShot(); },
+                       .closeOtherPanels = [this] { closePanels({chat_panel::MENU, chat_panel::POINT, chat_panel::PRESENT}); },
+                       .turnCamera = [this](bool portrait) { intents_.turnOwnCamera(portrait); }}) {
   view_.find("movie_mc.video_mc")->addChild(video_);
   view_.find(kCommentBox)->addChild(services_.commentList);
   comments_ = std::make_unique<CommentScrollbar>(
@@ -48,24 +72,37 @@ std::string MemberChatScreen::groupedDigits(long long value) {
 }
 
 ChatPanelHooks MemberChatScreen::panelHooks() {
-  return {.isView = [this](std::string_view panel) { return panel == chat_panel::MENU && menuTab_.isView(); },
+  return {.isView =
+              [this](std::string_view panel) {
+                if (panel == chat_panel::MENU) return menuTab_.isView();
+                return panel == chat_panel::SHOT && shotTab_.isView();
+              },
           .close =
               [this](std::string_view panel) {
                 if (panel == chat_panel::MENU) return menuTab_.UnInitialize();
+                if (panel == chat_panel::SHOT) return shotTab_.UnInitialize();
                 ExternalLogger::log("chat panel close: " + std::string(panel));
               },
           .closeDiaWeb = services_.closeDiaWeb,
           .openLogoutConfirmation = [this] { menuTab_.addTab(MenuTabAction::TAB_LOGOUT); }};
 }
 
+void MemberChatScreen::closePanels(std::initializer_list<std::string_view> panels) {
+  const auto hooks = panelHooks();
+  for (auto panel : panels) hooks.close(panel);
+}
+
 void MemberChatScreen::openPanel(std::string_view panel) {
   if (panel == chat_panel::MENU) return menuTab_.addTab(MenuTabAction::TAB_MENU);
+  if (panel == chat_panel::SHOT) return shotTab_.addTab(invited_ ? ShotTabAction::TAB_SHOT_GUIDE : ShotTabAction::TAB_SHOT);
+  if (panel == chat_panel::PARTY) return shotTab_.addTab(ShotTabAction::TAB_PARTY);
   ExternalLogger::log("chat panel open: " + std::string(panel));
 }
 
 void MemberChatScreen::showChatScreen(const RoomEntryInfo& info) {
   peeping_ = info.peeping;
   twoShot_ = false;
+  invited_ = false;
   services_.buttons.addFrame2(
       {.peeping = [this] { return peeping_; },
        .twoShotEstablished = [this] { return twoShot_; },
@@ -83,7 +120,10 @@ void MemberChatScreen::showChatScreen(const RoomEntryInfo& info) {
   auto& layout = services_.layout;
   layout.setWide(info.widePicture);
   layout.setChatHooks({.twoShotEstablished = [this] { return twoShot_; },
-                       .rotateOwnVideo = {},
+                       .rotateOwnVideo =
+                           [this](bool portrait) {
+                             shotTab_.videoRotate(portrait ? ShotTabAction::ROT_PORTRAIT : ShotTabAction::ROT_LANDSCAPE);
+                           },
                        .resetZoom = {},
                        .initZoomBase = {},
                        .scrollCommentsToEnd = [this] { comments_->resizeSlider(); },
@@ -113,18 +153,40 @@ void MemberChatScreen::peepingChanged(bool peeping) {
 
 void MemberChatScreen::twoShotChanged(TwoShotState state) {
   const bool established = state == TwoShotState::Established || state == TwoShotState::EstablishedFromGuide;
-  if (established == twoShot_) return;
-  twoShot_ = established;
-  services_.buttons.setTwoShotLook(established);
+  if (established != twoShot_) {
+    twoShot_ = established;
+    services_.buttons.setTwoShotLook(established);
+  }
+  switch (state) {
+    case TwoShotState::Party: return shotTab_.UnInitialize();
+    // The invitation waits behind shot_bt: popped up at entry it would cover the input
+    // footer and take the back key's logout confirmation.
+    case TwoShotState::Guide:
+      invited_ = true;
+      return ExternalLogger::log("two-shot invitation: shot_bt opens it");
+    case TwoShotState::Waiting: return shotTab_.addTab(ShotTabAction::TAB_WAITING);
+    case TwoShotState::Retry: return shotTab_.addTab(ShotTabAction::TAB_SHOT_RETRY);
+    case TwoShotState::Established:
+    case TwoShotState::EstablishedFromGuide:
+      invited_ = false;
+      shotTab_.showEstablished(services_.layout.isOrient() == 0);
+      return menuTab_.addTab(state == TwoShotState::EstablishedFromGuide ? MenuTabAction::TAB_MIC2 : MenuTabAction::TAB_MIC);
+  }
+}
+
+void MemberChatScreen::showOwnCamera(std::shared_ptr<rt::display::FrameSource> preview) {
+  shotTab_.showOwnCamera(std::move(preview));
 }
 
 void MemberChatScreen::showPhoneMark() { ExternalLogger::log("performer marked the member as a phone user"); }
 
 void MemberChatScreen::endStay(const std::string&, int) {
   menuTab_.UnInitialize();
+  twoShot_ = false;
+  shotTab_.UnInitialize();
+  shotTab_.showOwnCamera(nullptr);
   services_.layout.followOrientation(false);
   video_->attach(nullptr);
-  twoShot_ = false;
 }
 
 void MemberChatScreen::backKey() { memberChatBackKey(view_, panelHooks()); }

@@ -13,7 +13,12 @@
 // - endStay: the orientation no longer followed and the picture taken away; the application
 //   object shows the end page on screen 1.
 // - the menu panel (MenuTabAction): menu_bt opens its menu page, the back key its logout
-//   confirmation, whose OK leaves the room through the stay's stopView; the end closes it.
+//   confirmation, whose OK leaves the room through the stay's stopView; its microphone and
+//   camera pages set the stay's devices; the end closes it.
+// - the two-person panel (ShotTabAction): shot_bt and party_bt open it, the stay's two-shot
+//   states turn its pages (waiting, retry; established: hidden, with the menu's microphone
+//   page and his own camera's picture); once he is the main member shot_bt opens the
+//   invitation instead of the plain offer; the end closes it.
 // The other pop-up panels are later work: opening or closing one is a debug line.
 
 #include <functional>
@@ -25,6 +30,7 @@
 #include "app/room/member_room_view.h"
 #include "app/view/male/male_button_controller.h"
 #include "app/view/male/menu_tab_action.h"
+#include "app/view/male/shot_tab_action.h"
 #include "app/view/screen_layout.h"
 #include "runtime/display/stage.h"
 
@@ -62,6 +68,7 @@ class MemberChatScreen final : public MemberRoomView {
 
   CommentScrollbar& comments() { return *comments_; }
   MenuTabAction& menuTab() { return menuTab_; }
+  ShotTabAction& shotTab() { return shotTab_; }
   rt::display::VideoSurface& video() { return *video_; }
 
   void showChatScreen(const RoomEntryInfo& info) override;
@@ -71,6 +78,7 @@ class MemberChatScreen final : public MemberRoomView {
   void pointsChanged(long long points, long long freeMinutes) override;
   void peepingChanged(bool peeping) override;
   void twoShotChanged(TwoShotState state) override;
+  void showOwnCamera(std::shared_ptr<rt::display::FrameSource> preview) override;
   void showPhoneMark() override;
   void endStay(const std::string& endTextHtml, int status) override;
 
@@ -81,6 +89,7 @@ class MemberChatScreen final : public MemberRoomView {
   ChatPanelHooks panelHooks();
   void setText(std::string_view path, const std::string& text);
   void openPanel(std::string_view panel);
+  void closePanels(std::initializer_list<std::string_view> panels);
 
   MemberChatScreenServices services_;
   MemberRoomIntents& intents_;
@@ -89,8 +98,10 @@ class MemberChatScreen final : public MemberRoomView {
   std::mt19937 random_;
   std::unique_ptr<CommentScrollbar> comments_;
   MenuTabAction menuTab_;
+  ShotTabAction shotTab_;
   bool peeping_ = false;
   bool twoShot_ = false;
+  bool invited_ = false;  // he became the main member: shot_bt opens the invitation
 };
 
 }  // namespace app

@@ -38,6 +38,7 @@ struct Screen : app::MemberRoomView {
   void pointsChanged(long long, long long) override {}
   void peepingChanged(bool) override {}
   void twoShotChanged(app::TwoShotState) override {}
+  void showOwnCamera(std::shared_ptr<rt::display::FrameSource>) override {}
   void showPhoneMark() override {}
   void endStay(const std::string& text, int status) override { ends.emplace_back(text, status); }
   bool logHas(std::string_view part) const {

@@ -94,6 +94,7 @@ struct ViewRecord : app::MemberRoomView {
   std::vector<std::pair<long long, long long>> points;
   std::vector<bool> peeping;
   std::vector<app::TwoShotState> twoShot;
+  std::vector<std::shared_ptr<rt::display::FrameSource>> ownCamera;
   int phoneMarks = 0;
   std::vector<std::pair<std::string, int>> ends;
 
@@ -107,6 +108,7 @@ struct ViewRecord : app::MemberRoomView {
   void pointsChanged(long long p, long long f) override { points.emplace_back(p, f); }
   void peepingChanged(bool p) override { peeping.push_back(p); }
   void twoShotChanged(app::TwoShotState s) override { twoShot.push_back(s); }
+  void showOwnCamera(std::shared_ptr<rt::display::FrameSource> s) override { ownCamera.push_back(std::move(s)); }
   void showPhoneMark() override { ++phoneMarks; }
   void endStay(const std::string& text, int status) override { ends.emplace_back(text, status); }
 

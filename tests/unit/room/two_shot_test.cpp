@@ -136,6 +136,47 @@ TEST_F(TwoShotTest, EveryEndInATwoShotReleasesHisStream) {
   EXPECT_FALSE(twoShotWait_.running());
 }
 
+TEST_F(TwoShotTest, HisMicrophoneGoesOutAndHisCameraCapturesUprightForTheScreen) {
+  becomeMainMember();
+  ask();
+  roomSends("ask2shotResponse", rt::rtmp::args(true, kMember));
+  establish();
+  loop_.runPending();
+  // The microphone goes out for the whole two-shot; its switch only tells her side.
+  EXPECT_EQ(fakeRoom_.messagesNamed("startInteractive2shot"), std::vector<Arguments>{rt::rtmp::args("2001")});
+  EXPECT_TRUE(fakeRoom_.messagesNamed("playMemberMic").empty());
+  room_->setMicOn(true);
+  room_->setMicOn(true);
+  room_->setMicOn(false);
+  loop_.runPending();
+  EXPECT_EQ(fakeRoom_.messagesNamed("playMemberMic"), (std::vector<Arguments>{rt::rtmp::args(true), rt::rtmp::args(false)}));
+  EXPECT_TRUE(view_.ownCamera.empty());
+
+  room_->turnOwnCamera(false);
+  room_->setCameraOn(true);
+  loop_.runPending();
+  const auto& camera = devices_.camera;
+  EXPECT_EQ(camera.mode().width, 320);
+  EXPECT_EQ(camera.mode().height, 240);
+  EXPECT_EQ(camera.mode().fps, 8);
+  EXPECT_FALSE(camera.mode().favorArea);
+  EXPECT_EQ(camera.quality().bandwidth, 0);
+  EXPECT_EQ(camera.quality().quality, 65);
+  EXPECT_EQ(view_.ownCamera.size(), 1u);
+  // Landscape, portrait again, and a second portrait that changes nothing.
+  room_->turnOwnCamera(true);
+  room_->turnOwnCamera(true);
+  loop_.runPending();
+  EXPECT_EQ(camera.mode().width, 240);
+  EXPECT_EQ(camera.mode().height, 320);
+  EXPECT_EQ(fakeRoom_.messagesNamed("changeRotate"), (std::vector<Arguments>{rt::rtmp::args(1), rt::rtmp::args(0)}));
+
+  room_->setCameraOn(false);
+  loop_.runPending();
+  EXPECT_EQ(fakeRoom_.messagesNamed("playMemberMov").back(), rt::rtmp::args(false));
+  EXPECT_EQ(view_.ownCamera.size(), 2u);
+}
+
 TEST_F(TwoShotTest, EndRequestsAndTheirRefusal) {
   room_->endTwoShot();
   loop_.runPending();

@@ -36,10 +36,12 @@ struct RecordingIntents final : app::MemberRoomIntents {
   void cancelTwoShot() override { calls.push_back("cancel2shot"); }
   void endTwoShot() override { calls.push_back("end2shot"); }
   void changeChatStatus() override { calls.push_back("party"); }
-  void setCameraOn(bool) override {}
-  void setMicOn(bool) override {}
-  void setMicVolume(int) override {}
-  void setVolume(int) override {}
+  void setCameraOn(bool on) override { calls.push_back(on ? "camera:1" : "camera:0"); }
+  void setMicOn(bool on) override { calls.push_back(on ? "mic:1" : "mic:0"); }
+  void setMicVolume(int level) override { calls.push_back("micVolume:" + std::to_string(level)); }
+  void setVolume(int level) override { calls.push_back("volume:" + std::to_string(level)); }
+  app::OwnDevices ownDevices() const override { return {}; }
+  void turnOwnCamera(bool portrait) override { calls.push_back(portrait ? "turn:portrait" : "turn:landscape"); }
 };
 
 struct StillPicture final : rt::display::FrameSource {
@@ -212,6 +214,54 @@ TEST(MemberChatScreenDigits, GroupsThousands) {
   const std::pair<long long, const char*> cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"},
                                                      {-1500, "-1,500"}};
   for (const auto& [value, shown] : cases) EXPECT_EQ(app::MemberChatScreen::groupedDigits(value), shown) << value;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MemberChatScreenTest, DuringATwoShotThePanelHidesAndTheBackKeyNeverAsksToLogOut) {
+  enter();
+  tap("menu_mc.shot_bt");
+  ASSERT_TRUE(screen->shotTab().isView());
+  tap("shotTab.ok_bt");
+  EXPECT_EQ(intents.calls, std::vector<std::string>{"ask2shot"});
+  screen->twoShotChanged(app::TwoShotState::Waiting);
+  EXPECT_EQ(el("shotTab").currentFrame(), 3);
+
+  screen->twoShotChanged(app::TwoShotState::Established);
+  EXPECT_FALSE(el("shotTab").shown());
+  EXPECT_TRUE(screen->shotTab().isView());
+  EXPECT_EQ(el("menuTab").currentFrame(), 3) << "the menu's microphone page";
+  EXPECT_EQ(intents.calls.back(), "turn:portrait");
+  for (int i = 0; i < 2; ++i) {
+    screen->backKey();
+    EXPECT_FALSE(screen->menuTab().isView());
+    EXPECT_TRUE(screen->shotTab().isView());
+  }
+  // party_bt shows it again; its end request leaves it hidden, and the end closes it.
+  tap("menu_mc.party_bt");
+  EXPECT_EQ(el("shotTab").currentFrame(), 2);
+  tap("shotTab.ok_bt");
+  EXPECT_EQ(intents.calls.back(), "end2shot");
+  EXPECT_TRUE(screen->shotTab().isView());
+  screen->twoShotChanged(app::TwoShotState::Party);
+  EXPECT_FALSE(screen->shotTab().isView());
+  screen->backKey();
+  EXPECT_EQ(el("menuTab").currentFrame(), 4) << "the logout confirmation";
+}
+
+TEST_F(MemberChatScreenTest, BeingTheMainMemberMakesTheShotButtonOpenTheInvitation) {
+  enter();
+  screen->twoShotChanged(app::TwoShotState::Guide);
+  EXPECT_FALSE(screen->shotTab().isView()) << "nothing pops over the chat";
+  tap("menu_mc.shot_bt");
+  EXPECT_EQ(el("shotTab").currentFrame(), 4);
+  screen->twoShotChanged(app::TwoShotState::Retry);
+  EXPECT_EQ(el("shotTab").currentFrame(), 5);
+  screen->twoShotChanged(app::TwoShotState::EstablishedFromGuide);
+  EXPECT_TRUE(el("menuTab.close_bt").shown()) << "the microphone page's guide form";
+  EXPECT_FALSE(el("menuTab.camera_bt").shown());
 }
 
 }  // namespace
