@@ -14,6 +14,9 @@
 //   object shows the end page on screen 1.
 // - the menu panel (MenuTabAction): menu_bt opens its menu page, the back key its logout
 //   confirmation, whose OK leaves the room through the stay's stopView; the end closes it.
+// - the template panel (TemplateTabAction): template_bt / templatePeep_bt open it; its
+//   phrases go to the stay, its stamps through the stamp service; the end closes it.
+// - the zoom of her picture (MovieZoom): a new one for every stay, dropped at its end.
 // The other pop-up panels are later work: opening or closing one is a debug line.
 
 #include <functional>
@@ -24,7 +27,10 @@
 #include "app/chat/comment_scrollbar.h"
 #include "app/room/member_room_view.h"
 #include "app/view/male/male_button_controller.h"
+#include "app/stamp_service.h"
 #include "app/view/male/menu_tab_action.h"
+#include "app/view/male/template_tab_action.h"
+#include "app/view/movie_zoom.h"
 #include "app/view/screen_layout.h"
 #include "runtime/display/stage.h"
 
@@ -40,8 +46,11 @@ struct MemberChatScreenServices {
   StampPictureLoader& stampPictures;
   rt::display::Element::Ptr commentList;  // design/comment_list.json, loaded with commentListNeeds()
   std::function<void(const std::string& address)> openLink;
-  // The stamp pictures' base address; empty while the stamp catalogue is absent.
-  std::function<std::string()> stampDomain;
+  const rt::store::StoreFolder& stores;
+  // The stamp service; null until the app has started it.
+  std::function<StampService*()> stamps;
+  // A stamp category button (design/stamp_category.json, StampAction::categoryButtonNeeds()).
+  std::function<rt::display::Element::Ptr()> makeCategoryButton;
   std::function<void()> closeDiaWeb;
   std::function<void()> viewDiaWeb;
 };
@@ -62,6 +71,9 @@ class MemberChatScreen final : public MemberRoomView {
 
   CommentScrollbar& comments() { return *comments_; }
   MenuTabAction& menuTab() { return menuTab_; }
+  TemplateTabAction& templateTab() { return templateTab_; }
+  // Null outside a stay.
+  MovieZoom* zoom() { return zoom_.get(); }
   rt::display::VideoSurface& video() { return *video_; }
 
   void showChatScreen(const RoomEntryInfo& info) override;
@@ -79,6 +91,7 @@ class MemberChatScreen final : public MemberRoomView {
 
  private:
   ChatPanelHooks panelHooks();
+  StampService* stampService() const;
   void setText(std::string_view path, const std::string& text);
   void openPanel(std::string_view panel);
 
@@ -89,6 +102,8 @@ class MemberChatScreen final : public MemberRoomView {
   std::mt19937 random_;
   std::unique_ptr<CommentScrollbar> comments_;
   MenuTabAction menuTab_;
+  TemplateTabAction templateTab_;
+  std::unique_ptr<MovieZoom> zoom_;
   bool peeping_ = false;
   bool twoShot_ = false;
 };

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "chat_screen_fixture.h"
+#include "tests/support/fake_http_client.h"
 #include "tests/support/fake_rich_text_layouter.h"
 #include "tests/support/fake_stamp_picture_loader.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -55,7 +57,11 @@ struct MemberChatScreenTest : ChatScreenFixture {
   std::unique_ptr<app::MaleButtonController> buttons;
   std::unique_ptr<app::MemberChatScreen> screen;
   std::vector<std::string> opened;
-  std::string stampDomain;  // empty: the stamp catalogue has not loaded
+  testing_support::TempFolder folder;
+  rt::store::StoreFolder stores{folder.path()};
+  testing_support::FakeHttpClient http{loop};
+  // The app's stamp service; its catalogue request waits for the test's answer.
+  std::unique_ptr<app::StampService> stampService;
 
   void SetUp() override {
     ChatScreenFixture::SetUp();
@@ -66,6 +72,10 @@ struct MemberChatScreenTest : ChatScreenFixture {
     layout = std::make_unique<app::ScreenLayout>(stage, *main);
     layout->resizeTop();
     buttons = std::make_unique<app::MaleButtonController>(*main, app::StartScreenActions{});
+    stampService = std::make_unique<app::StampService>(
+        http, "https://gw.test/pelm/gateway",
+        app::StampServiceOutcomes{.domainReady = {}, .sendStamp = [this](std::string_view name) { intents.sendStamp(name); }},
+        [] { return 0.5; });
     screen = std::make_unique<app::MemberChatScreen>(
         app::MemberChatScreenServices{.loop = loop,
                                       .stage = stage,
@@ -76,7 +86,14 @@ struct MemberChatScreenTest : ChatScreenFixture {
                                       .stampPictures = stamps,
                                       .commentList = *list,
                                       .openLink = [this](const std::string& a) { opened.push_back(a); },
-                                      .stampDomain = [this] { return stampDomain; },
+                                      .stores = stores,
+                                      .stamps = [this] { return stampService.get(); },
+                                      .makeCategoryButton =
+                                          [] {
+                                            rt::display::DesignDirectory designs(std::string(std::getenv("LUMO_SOURCE_DIR")) + "/design");
+                                            return *rt::display::DesignLoader(designs).load(
+                                                "stamp_category.json", app::StampAction::categoryButtonNeeds());
+                                          },
                                       .closeDiaWeb = {},
                                       .viewDiaWeb = {}},
         intents);
@@ -125,7 +142,8 @@ TEST_F(MemberChatScreenTest, EveryStayTakesTheStampDomainOnceTheCatalogueHasLoad
   ASSERT_TRUE(screen->comments().log().stampAddress("ct01_1"));
   EXPECT_EQ(screen->comments().log().stampAddress("ct01_1")->rfind("ct01_1.png?d=", 0), 0u) << "no domain yet";
 
-  stampDomain = "https://img.test/st/";
+  ASSERT_TRUE(http.answer(http.sent().at(0).id, 200, "domain=https%3A%2F%2Fimg.test%2Fst%2F&category=01%3AA-12"));
+  loop.runPending();
   screen->endStay("", 0);
   enter();
   log.push_back({.handle = "はな", .text = "*stamp*ct01_2", .color = "#ff0000", .level = 0, .fontSize = 0});
