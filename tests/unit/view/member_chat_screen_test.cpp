@@ -226,6 +226,36 @@ TEST_F(MemberChatScreenTest, TheMenuAndTheBackKeyLeadToTheLogoutWhoseOkLeavesThe
   EXPECT_FALSE(screen->menuTab().isView());
 }
 
+// The footer's 定型文 opens the template panel: a phrase and a stamp reach the stay, the
+// stamp through the stamp service; the end of the stay closes the panel and drops the zoom.
+TEST_F(MemberChatScreenTest, TheTemplatePanelSendsAPhraseAndAStampAndTheEndClosesItAndDropsTheZoom) {
+  ASSERT_TRUE(http.answer(http.sent().at(0).id, 200, "domain=https%3A%2F%2Fimg.test%2Fst%2F&category=01%3AA-3"));
+  loop.runPending();
+  enter();
+  ASSERT_NE(screen->zoom(), nullptr);
+  tap("footer_mc.template_bt");
+  ASSERT_TRUE(screen->templateTab().isView());
+  ASSERT_EQ(stamps.addresses.size(), 3u);
+  EXPECT_EQ(stamps.addresses[2].rfind("https://img.test/st/ct01_3.png?d=", 0), 0u) << stamps.addresses[2];
+  ASSERT_TRUE(stamps.answer(stamps.addresses[2], 352));
+  loop.runPending();
+  tap("templateTab.stampList_mc.stampScr_mc.content.contentBody.ct01_3");
+  loop.runPending();
+  EXPECT_FALSE(screen->templateTab().isView());
+  tap("footer_mc.template_bt");
+  tap("templateTab.h_bt");
+  tap("templateTab.phrases_mc.t0");
+  EXPECT_EQ(intents.calls, (std::vector<std::string>{"stamp:ct01_3", "phrase:こんにちは(*ゝω･*)ﾉ"}));
+
+  tap("footer_mc.template_bt");
+  screen->backKey();  // an open panel closes first
+  EXPECT_FALSE(screen->templateTab().isView());
+  tap("footer_mc.template_bt");
+  screen->endStay("", 0);
+  EXPECT_FALSE(screen->templateTab().isView());
+  EXPECT_EQ(screen->zoom(), nullptr);
+}
+
 TEST(MemberChatScreenDigits, GroupsThousands) {
   const std::pair<long long, const char*> cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"},
                                                      {-1500, "-1,500"}};
