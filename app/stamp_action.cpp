@@ -118,7 +118,7 @@ void StampAction::loaded(const std::string& name, rt::Result<rt::display::Image>
   const StampCell cell = it->second.cell;
   cells_.erase(it);
   if (!picture) {
-    ExternalLogger::log("stamp picture not loaded: " + name + ": " + picture.error().describe());
+    ExternalLogger::log("stamp picker: " + name + " not loaded: " + picture.error().describe());
     return;
   }
   auto bitmap = rt::display::Bitmap::create(name, std::make_shared<const rt::display::Image>(std::move(*picture)));

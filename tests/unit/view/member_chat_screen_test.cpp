@@ -251,9 +251,29 @@ TEST_F(MemberChatScreenTest, TheTemplatePanelSendsAPhraseAndAStampAndTheEndClose
   screen->backKey();  // an open panel closes first
   EXPECT_FALSE(screen->templateTab().isView());
   tap("footer_mc.template_bt");
+  stage.resize(1920, 1080);  // turning to landscape closes it
+  loop.runPending();
+  EXPECT_FALSE(screen->templateTab().isView());
+  stage.resize(1080, 1920);
+  loop.runPending();
+  tap("footer_mc.template_bt");
   screen->endStay("", 0);
   EXPECT_FALSE(screen->templateTab().isView());
   EXPECT_EQ(screen->zoom(), nullptr);
+}
+
+// A category code that would make no stamp name never becomes a picture address; the page
+// stays empty and the phrases still work.
+TEST_F(MemberChatScreenTest, ACatalogueCodeThatMakesNoStampNameLoadsNoPicture) {
+  ASSERT_TRUE(http.answer(http.sent().at(0).id, 200, "domain=https%3A%2F%2Fimg.test%2Fst%2F&category=..%2Fx%3AA-3"));
+  loop.runPending();
+  enter();
+  tap("footer_mc.template_bt");
+  EXPECT_EQ(screen->templateTab().stampAction().shownKey(), "ct../x");
+  EXPECT_TRUE(stamps.addresses.empty());
+  tap("templateTab.h_bt");
+  tap("templateTab.phrases_mc.t1");
+  EXPECT_EQ(intents.calls, std::vector<std::string>{"phrase:こんばんはヽ(○・▽・○)ﾉ゛"});
 }
 
 TEST(MemberChatScreenDigits, GroupsThousands) {
