@@ -55,7 +55,6 @@ void StampAction::addCategoryButton(const StampCategory& category, std::size_t i
   holder->setX(kCategorySpacing * static_cast<double>(index));
   Element* raw = button.get();
   holder->addChild(std::move(button));
-  raw->setButtonMode(true);
   const std::string key = categoryKey(selectionNumber(category, index));
   const int count = category.count;
   MovieController::addPressLook(*raw, MovieController::Looks::Paired);

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,7 +70,6 @@ class StampAction {
   std::size_t cachedPictures() const { return cache_.size(); }
   std::size_t loading() const { return cells_.size(); }
   StampScrollbar& grid() { return grid_; }
-  CategoryScrollbar& strip() { return strip_; }
 
  private:
   struct Cached {

@@ -20,7 +20,6 @@ class CategoryScrollbar {
   // A new kit for the buttons as they are now, the strip at its start.
   void reset() { list_.reset(ScrollList::Place::Top); }
 
-  ScrollList& list() { return list_; }
 
  private:
   ScrollList list_;

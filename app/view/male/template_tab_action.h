@@ -66,7 +66,6 @@ class TemplateTabAction {
 
   // The history as phrase indexes (0 … 19), newest first; an unreadable store reads as empty.
   std::vector<int> readHistory() const;
-  int storeTabPosition() const { return tabPosition_; }
   StampAction& stampAction() { return stampAction_; }
 
  private:
