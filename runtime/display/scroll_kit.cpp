@@ -20,7 +20,7 @@ ScrollKit::ScrollKit(EventLoop& loop, Element& target, ScrollKitParts parts, dou
       target_(axis == Axis::X ? target.x() : target.y()),
       timer_(loop, kFrameMs) {
   if (parts_.track) {
-    trackY_ = axis_ == Axis::X ? parts_.track->x() : parts_.track->y();
+    trackStart_ = axis_ == Axis::X ? parts_.track->x() : parts_.track->y();
     trackLength_ = axis_ == Axis::X ? parts_.track->width() : parts_.track->height();
   }
   timer_.onTick = [this] { step(); };
@@ -77,7 +77,7 @@ void ScrollKit::resizeSlider() {
   if (!parts_.slider || underflow() || trackLength_ <= 0) return;
   const double length = std::max(kMinSlider, trackLength_ * windowSize_ / contentSize_);
   const double ratio = upper_ == lower_ ? 0 : (upper_ - position()) / (upper_ - lower_);
-  const double at = trackY_ + std::clamp(ratio, 0.0, 1.0) * (trackLength_ - length);
+  const double at = trackStart_ + std::clamp(ratio, 0.0, 1.0) * (trackLength_ - length);
   if (axis_ == Axis::X) {
     parts_.slider->setWidth(length);
     parts_.slider->setX(at);

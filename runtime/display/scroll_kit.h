@@ -62,7 +62,7 @@ class ScrollKit {
   Element& target_element_;
   ScrollKitParts parts_;
   double upper_, lower_, contentSize_, windowSize_;
-  double trackY_ = 0, trackLength_ = 0;
+  double trackStart_ = 0, trackLength_ = 0;
   double target_;
   double easing_ = 4;
   bool smoothing_ = true;

@@ -36,7 +36,7 @@ TEST_F(DesktopShell, AMemberSendsAStampAndAFixedPhraseFromTheTemplatePanelAndZoo
       "tap main_mc.view_mc.footer_mc.template_bt\nwait 5000 element main_mc.view_mc.templateTab\n"
       "expect frame main_mc.view_mc.templateTab 1\n" +
       QString("wait 20000 element %1ct01_3\ntap %1ct01_3\n").arg(kPicker) +
-      "wait 20000 text うんうん、それで？\n"
+      "wait 20000 text たろうさん、うんうん、それで？\n"
       "expect frame main_mc.view_mc.templateTab.greeting_bt 2\n"
       "tap main_mc.view_mc.footer_mc.template_bt\nwait 5000 element main_mc.view_mc.templateTab\n"
       "tap main_mc.view_mc.templateTab.h_bt\ntap main_mc.view_mc.templateTab.phrases_mc.t4\n"
