@@ -23,6 +23,7 @@ const std::vector<Requirement>& allNeeds() {
     std::vector<Requirement> all(MaleButtonController::needs().begin(), MaleButtonController::needs().end());
     for (const auto& need : MenuTabAction::needs()) all.push_back(need);
     for (const auto& need : ShotTabAction::needs()) all.push_back(need);
+    for (const auto& need : TemplateTabAction::needs()) all.push_back(need);
     for (const auto& need : WebNavigationHost::designNeeds()) all.push_back(need);
     return all;
   }();
@@ -156,7 +157,9 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                                  .stampPictures = *stampPictures_,
                                  .commentList = services_.commentList,
                                  .openLink = [this](const std::string& address) { services_.platform.openInBrowser(address); },
-                                 .stampDomain = [this] { return stamps_ ? stamps_->getStampDomain() : std::string(); },
+                                 .stores = services_.stores,
+                                 .stamps = [this] { return stamps_.get(); },
+                                 .makeCategoryButton = services_.stampCategoryButton,
                                  .closeDiaWeb =
                                      [this] {
                                        if (web_) web_->closeDiaWeb();

@@ -80,6 +80,8 @@ struct WMainServices {
   rt::display::RichTextLayouter* richText = nullptr;
   rt::display::ImageDecoder* imageDecoder = nullptr;
   rt::display::Element::Ptr commentList = nullptr;  // design/comment_list.json, MemberChatScreen::commentListNeeds()
+  // A new stamp category button (design/stamp_category.json); empty: the stamp page has none.
+  std::function<rt::display::Element::Ptr()> stampCategoryButton = {};
 };
 
 // Where the start-up work hands over to the room entry and the performer's stay.

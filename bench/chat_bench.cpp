@@ -5,11 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <map>
-
 #include "app/chat/comment_scrollbar.h"
 #include "app/chat/string_util.h"
+#include "bench/chat_bench_support.h"
 #include "desktop/render/renderer.h"
 #include "runtime/core/virtual_loop.h"
 #include "runtime/display/design_loader.h"
@@ -19,30 +17,6 @@
 namespace {
 
 using rt::amf0::Value;
-
-// Stamp pictures answered at once from memory, as a warm HTTP cache would.
-class MemoryStampLoader final : public app::StampPictureLoader {
- public:
-  explicit MemoryStampLoader(rt::EventLoop& loop) : loop_(loop) {}
-  Ticket load(const std::string&, Done done) override {
-    const Ticket t = next_++;
-    open_[t] = std::move(done);
-    loop_.post([this, t] {
-      if (auto it = open_.find(t); it != open_.end()) {
-        auto d = std::move(it->second);
-        open_.erase(it);
-        d(rt::display::Image{352, 352, std::vector<std::uint32_t>(352 * 352, 0xFFE8507Au)});
-      }
-    });
-    return t;
-  }
-  void cancel(Ticket t) override { open_.erase(t); }
-
- private:
-  rt::EventLoop& loop_;
-  std::map<Ticket, Done> open_;
-  Ticket next_ = 1;
-};
 
 struct ChatScreen {
   rt::VirtualLoop loop;
@@ -85,13 +59,6 @@ struct ChatScreen {
     return renderer.render(stage).area();
   }
 };
-
-std::size_t residentKb() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * 4;
-}
 
 void BM_ChatLineToScreen(benchmark::State& state) {
   ChatScreen s;

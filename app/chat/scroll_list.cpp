@@ -22,10 +22,11 @@ const rt::display::Requirement kNeeds[] = {
 
 std::span<const rt::display::Requirement> ScrollList::needs() { return kNeeds; }
 
-ScrollList::ScrollList(rt::EventLoop& loop, Element& root, SliderShown slider)
+ScrollList::ScrollList(rt::EventLoop& loop, Element& root, SliderShown slider, rt::display::Axis axis)
     : loop_(loop),
       root_(root),
       sliderMode_(slider),
+      axis_(axis),
       contentBody_(root.find("content.contentBody")),
       contentMask_(root.find("content.contentMask")),
       slider_(root.find("scrollBox.slider")),
@@ -42,17 +43,26 @@ ScrollList::~ScrollList() {
   root_.unlisten(EventType::PointerDown, kKey);
 }
 
-bool ScrollList::awayFromEnd() const { return kit_ && contentBody_->y() > kit_->lower() + 1; }
+bool ScrollList::awayFromEnd() const { return kit_ && along(*contentBody_) > kit_->lower() + 1; }
+
+double ScrollList::along(const Element& e) const { return axis_ == rt::display::Axis::X ? e.x() : e.y(); }
+
+double ScrollList::lengthOf(const Element& e) const {
+  return axis_ == rt::display::Axis::X ? e.width() : e.height();
+}
 
 void ScrollList::reset(Place place) { setUp(std::nullopt, place); }
 
-void ScrollList::resetKeepingPlace() { setUp(contentBody_->y(), Place::End); }
+void ScrollList::resetKeepingPlace() { setUp(along(*contentBody_), Place::End); }
 
 void ScrollList::setUp(std::optional<double> keepY, Place place) {
   kit_.reset();
-  contentBody_->setY(0);
-  const double content = contentBody_->height(), window = contentMask_->height();
-  kit_ = std::make_unique<rt::display::ScrollKit>(loop_, *contentBody_, parts_, 0, content, window);
+  if (axis_ == rt::display::Axis::X)
+    contentBody_->setX(0);
+  else
+    contentBody_->setY(0);
+  const double content = lengthOf(*contentBody_), window = lengthOf(*contentMask_);
+  kit_ = std::make_unique<rt::display::ScrollKit>(loop_, *contentBody_, parts_, 0, content, window, axis_);
   kit_->onScrollStart = [this] { scrolling_ = true; };
   kit_->onScrollComplete = [this] { scrolling_ = false; };
   kit_->setEasing(EASING_SET_UP);
@@ -74,7 +84,10 @@ void ScrollList::showSlider(bool on) {
   base_->setVisible(shown);
 }
 
-double ScrollList::listY(const rt::display::Event& e) const { return root_.globalToLocal(e.stagePoint).y; }
+double ScrollList::listY(const rt::display::Event& e) const {
+  const auto p = root_.globalToLocal(e.stagePoint);
+  return axis_ == rt::display::Axis::X ? p.x : p.y;
+}
 
 void ScrollList::press(rt::display::Event& e) {
   auto* stage = root_.stage();

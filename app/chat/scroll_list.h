@@ -6,7 +6,8 @@
 // drag glides 7 times the last move further (easing 6).
 //
 // The slider: hidden with its track when the content fits the window; otherwise always
-// shown (the comment list) or only while the content moves (the stamp grid).
+// shown (the comment list, the category strip) or only while the content moves (the stamp
+// grid). The lists scroll vertically; the category strip is the same list on the x axis.
 
 #include <memory>
 #include <optional>
@@ -34,7 +35,8 @@ class ScrollList {
   enum class SliderShown { Always, WhileMoving };
   enum class Place { Top, End };
 
-  ScrollList(rt::EventLoop& loop, rt::display::Element& root, SliderShown slider);
+  ScrollList(rt::EventLoop& loop, rt::display::Element& root, SliderShown slider,
+             rt::display::Axis axis = rt::display::Axis::Y);
   ~ScrollList();
   ScrollList(const ScrollList&) = delete;
   ScrollList& operator=(const ScrollList&) = delete;
@@ -60,11 +62,15 @@ class ScrollList {
   void stopListeningOnStage();
   void observe();
   void showSlider(bool on);
+  // Along the axis: the pointer in the list's coordinates, an element's place and length.
   double listY(const rt::display::Event& e) const;
+  double along(const rt::display::Element& e) const;
+  double lengthOf(const rt::display::Element& e) const;
 
   rt::EventLoop& loop_;
   rt::display::Element& root_;
   SliderShown sliderMode_;
+  rt::display::Axis axis_;
   rt::display::Element* contentBody_;
   rt::display::Element* contentMask_;
   rt::display::Element* slider_;

@@ -29,6 +29,17 @@ void StampScrollbar::removePicture() {
 }
 
 void StampScrollbar::addPicture(rt::display::Element::Ptr picture, bool) {
+  wire(std::move(picture));
+  list_.reset(ScrollList::Place::Top);
+}
+
+void StampScrollbar::addPictures(std::vector<rt::display::Element::Ptr> pictures) {
+  if (pictures.empty()) return;
+  for (auto& picture : pictures) wire(std::move(picture));
+  list_.reset(ScrollList::Place::Top);
+}
+
+void StampScrollbar::wire(rt::display::Element::Ptr picture) {
   rt::display::Element* raw = picture.get();
   raw->listen(EventType::PointerDown, kKey, [this, raw](rt::display::Event& e) {
     pressedAt_ = raw->globalToLocal(e.stagePoint);
@@ -41,7 +52,6 @@ void StampScrollbar::addPicture(rt::display::Element::Ptr picture, bool) {
   });
   list_.contentBody().addChild(picture);
   pictures_.push_back(std::move(picture));
-  list_.reset(ScrollList::Place::Top);
 }
 
 }  // namespace app

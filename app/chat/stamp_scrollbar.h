@@ -25,10 +25,14 @@ class StampScrollbar {
   void removePicture();
   // Adds a picture (placed and named by the caller) with its tap, the grid back at its top.
   void addPicture(rt::display::Element::Ptr picture, bool fromCache);
+  // Adds pictures at once (kept ones coming back), the grid measured once.
+  void addPictures(std::vector<rt::display::Element::Ptr> pictures);
 
   ScrollList& list() { return list_; }
 
  private:
+  void wire(rt::display::Element::Ptr picture);
+
   ScrollList list_;
   Send send_;
   std::optional<rt::display::Point> pressedAt_;

@@ -228,6 +228,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumo-app: %s\n", commentList.error().describe().c_str());
     return 1;
   }
+  // Stamp category buttons are made each time the stamp page opens; the file is checked now.
+  auto stampCategoryButton = [&loader]() -> rt::display::Element::Ptr {
+    auto button = loader.load("stamp_category.json", app::StampAction::categoryButtonNeeds());
+    return button ? *button : nullptr;
+  };
+  if (auto button = loader.load("stamp_category.json", app::StampAction::categoryButtonNeeds()); !button) {
+    std::fprintf(stderr, "lumo-app: %s\n", button.error().describe().c_str());
+    return 1;
+  }
 
   desk::Renderer renderer(designDir);
   stage.setTextHitTester(&renderer);
@@ -321,7 +330,8 @@ int main(int argc, char** argv) {
        .roomTransports = &roomTransports,
        .richText = &renderer.richTextLayouter(),
        .imageDecoder = &imageDecoder,
-       .commentList = *commentList});
+       .commentList = *commentList,
+       .stampCategoryButton = stampCategoryButton});
   application = &wmain;
 
   if (scripted) {

@@ -9,18 +9,19 @@ constexpr const char* kListenKey = "scroll_kit";
 }
 
 ScrollKit::ScrollKit(EventLoop& loop, Element& target, ScrollKitParts parts, double upper, double contentSize,
-                     double windowSize)
-    : target_element_(target),
+                     double windowSize, Axis axis)
+    : axis_(axis),
+      target_element_(target),
       parts_(parts),
       upper_(upper),
       lower_(upper - std::max(0.0, contentSize - windowSize)),
       contentSize_(contentSize),
       windowSize_(windowSize),
-      target_(target.y()),
+      target_(axis == Axis::X ? target.x() : target.y()),
       timer_(loop, kFrameMs) {
   if (parts_.track) {
-    trackY_ = parts_.track->y();
-    trackLength_ = parts_.track->height();
+    trackStart_ = axis_ == Axis::X ? parts_.track->x() : parts_.track->y();
+    trackLength_ = axis_ == Axis::X ? parts_.track->width() : parts_.track->height();
   }
   timer_.onTick = [this] { step(); };
   const double stepSize = windowSize_ / 4;
@@ -45,13 +46,15 @@ void ScrollKit::scrollTo(double y) {
     if (was && onScrollComplete) onScrollComplete();
     return;
   }
-  if (target_ == target_element_.y() || timer_.running()) return;
+  if (target_ == position() || timer_.running()) return;
   timer_.start();
   if (onScrollStart) onScrollStart();
 }
 
+double ScrollKit::position() const { return axis_ == Axis::X ? target_element_.x() : target_element_.y(); }
+
 void ScrollKit::step() {
-  const double y = target_element_.y();
+  const double y = position();
   const double rest = target_ - y;
   if (std::abs(rest) < 0.5) {
     place(target_);
@@ -63,16 +66,25 @@ void ScrollKit::step() {
 }
 
 void ScrollKit::place(double y) {
-  target_element_.setY(y);
+  if (axis_ == Axis::X)
+    target_element_.setX(y);
+  else
+    target_element_.setY(y);
   resizeSlider();
 }
 
 void ScrollKit::resizeSlider() {
   if (!parts_.slider || underflow() || trackLength_ <= 0) return;
   const double length = std::max(kMinSlider, trackLength_ * windowSize_ / contentSize_);
-  parts_.slider->setHeight(length);
-  const double ratio = upper_ == lower_ ? 0 : (upper_ - target_element_.y()) / (upper_ - lower_);
-  parts_.slider->setY(trackY_ + std::clamp(ratio, 0.0, 1.0) * (trackLength_ - length));
+  const double ratio = upper_ == lower_ ? 0 : (upper_ - position()) / (upper_ - lower_);
+  const double at = trackStart_ + std::clamp(ratio, 0.0, 1.0) * (trackLength_ - length);
+  if (axis_ == Axis::X) {
+    parts_.slider->setWidth(length);
+    parts_.slider->setX(at);
+  } else {
+    parts_.slider->setHeight(length);
+    parts_.slider->setY(at);
+  }
 }
 
 }  // namespace rt::display

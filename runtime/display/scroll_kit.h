@@ -1,9 +1,9 @@
 #pragma once
-// A scrollbar kit: moves one element's y between two bounds, jumping or eased (each frame
-// the element goes the remaining distance divided by the easing), and keeps a slider on its
-// track in step (its length window / content of the track's). Arrow buttons step a quarter
-// window. Content no taller than the window is an underflow: nothing to scroll. The element
-// never passes a bound.
+// A scrollbar kit: moves one element's y (or x, for a horizontal strip) between two bounds,
+// jumping or eased (each frame the element goes the remaining distance divided by the
+// easing), and keeps a slider on its track in step (its length window / content of the
+// track's). Arrow buttons step a quarter window. Content no longer than the window is an
+// underflow: nothing to scroll. The element never passes a bound.
 
 #include <functional>
 
@@ -20,14 +20,17 @@ struct ScrollKitParts {
   Element* slider = nullptr;
 };
 
+enum class Axis { X, Y };
+
 class ScrollKit {
  public:
   static constexpr TimeMs kFrameMs = 1000 / 24;
   static constexpr double kMinSlider = 24;
 
-  // `upper` is the top position (target's y with the content's start in view); the lower
-  // bound follows from the content and window heights.
-  ScrollKit(EventLoop& loop, Element& target, ScrollKitParts parts, double upper, double contentSize, double windowSize);
+  // `upper` is the top position (target's y, or x, with the content's start in view); the
+  // lower bound follows from the content and window lengths along the axis.
+  ScrollKit(EventLoop& loop, Element& target, ScrollKitParts parts, double upper, double contentSize, double windowSize,
+            Axis axis = Axis::Y);
   ~ScrollKit();
   ScrollKit(const ScrollKit&) = delete;
   ScrollKit& operator=(const ScrollKit&) = delete;
@@ -53,11 +56,13 @@ class ScrollKit {
  private:
   void step();
   void place(double y);
+  double position() const;
 
+  Axis axis_;
   Element& target_element_;
   ScrollKitParts parts_;
   double upper_, lower_, contentSize_, windowSize_;
-  double trackY_ = 0, trackLength_ = 0;
+  double trackStart_ = 0, trackLength_ = 0;
   double target_;
   double easing_ = 4;
   bool smoothing_ = true;

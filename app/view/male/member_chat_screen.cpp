@@ -45,7 +45,30 @@ MemberChatScreen::MemberChatScreen(MemberChatScreenServices services, MemberRoom
                        .changeChatStatus = [this] { intents_.changeChatStatus(); },
                        .endTwoShot = [this] { intents_.endTwoShot(); },
                        .closeOtherPanels = [this] { closePanels({chat_panel::MENU, chat_panel::POINT, chat_panel::PRESENT}); },
-                       .turnCamera = [this](bool portrait) { intents_.turnOwnCamera(portrait); }}) {
+                       .turnCamera = [this](bool portrait) { intents_.turnOwnCamera(portrait); }}),
+      templateTab_(view_, services_.stores,
+                   {.loop = services_.loop,
+                    .pictures = services_.stampPictures,
+                    .makeCategoryButton = services_.makeCategoryButton,
+                    .pictureAddress =
+                        [this](std::string_view name) -> std::optional<std::string> {
+                          auto* stamps = stampService();
+                          if (!stamps) return std::nullopt;
+                          return stamps->pictureAddressOf(name, [this] {
+                            return std::uniform_real_distribution<double>(0, 1)(random_);
+                          });
+                        },
+                    .send = {}},
+                   {.quickSpeak = [this](std::string_view phrase) { intents_.quickSpeak(phrase); },
+                    .quickPeepSpeak = [this](std::string_view phrase) { intents_.quickPeepSpeak(phrase); },
+                    .catalogue = [this]() -> const StampCatalogue* {
+                      auto* stamps = stampService();
+                      return stamps && stamps->catalogue() ? &*stamps->catalogue() : nullptr;
+                    },
+                    .sendStamp =
+                        [this](const std::string& name) {
+                          if (auto* stamps = stampService()) stamps->sendCallbackFunc(name);
+                        }}) {
   view_.find("movie_mc.video_mc")->addChild(video_);
   view_.find(kCommentBox)->addChild(services_.commentList);
   comments_ = std::make_unique<CommentScrollbar>(
@@ -71,16 +94,20 @@ std::string MemberChatScreen::groupedDigits(long long value) {
   return value < 0 ? "-" + digits : digits;
 }
 
+StampService* MemberChatScreen::stampService() const { return services_.stamps ? services_.stamps() : nullptr; }
+
 ChatPanelHooks MemberChatScreen::panelHooks() {
   return {.isView =
               [this](std::string_view panel) {
                 if (panel == chat_panel::MENU) return menuTab_.isView();
+                if (panel == chat_panel::TEMPLATE) return templateTab_.isView();
                 return panel == chat_panel::SHOT && shotTab_.isView();
               },
           .close =
               [this](std::string_view panel) {
                 if (panel == chat_panel::MENU) return menuTab_.UnInitialize();
                 if (panel == chat_panel::SHOT) return shotTab_.UnInitialize();
+                if (panel == chat_panel::TEMPLATE) return templateTab_.UnInitialize();
                 ExternalLogger::log("chat panel close: " + std::string(panel));
               },
           .closeDiaWeb = services_.closeDiaWeb,
@@ -96,6 +123,8 @@ void MemberChatScreen::openPanel(std::string_view panel) {
   if (panel == chat_panel::MENU) return menuTab_.addTab(MenuTabAction::TAB_MENU);
   if (panel == chat_panel::SHOT) return shotTab_.addTab(invited_ ? ShotTabAction::TAB_SHOT_GUIDE : ShotTabAction::TAB_SHOT);
   if (panel == chat_panel::PARTY) return shotTab_.addTab(ShotTabAction::TAB_PARTY);
+  if (panel == chat_panel::TEMPLATE) return templateTab_.addTab(TemplateTabAction::TAB_NORMAL);
+  if (panel == chat_panel::TEMPLATE_PEEP) return templateTab_.addTab(TemplateTabAction::TAB_PEEP);
   ExternalLogger::log("chat panel open: " + std::string(panel));
 }
 
@@ -114,18 +143,26 @@ void MemberChatScreen::showChatScreen(const RoomEntryInfo& info) {
   setText("performerName_txt", info.performerName);
   setText("movie_mc.logo_mc.code_txt", info.loginCode);
   pointsChanged(info.points, info.freeMinutes);
-  if (services_.stampDomain) {
-    if (auto domain = services_.stampDomain(); !domain.empty()) comments_->setStampDomain(domain);
+  if (auto* stamps = stampService()) {
+    if (auto domain = stamps->getStampDomain(); !domain.empty()) comments_->setStampDomain(domain);
   }
   auto& layout = services_.layout;
   layout.setWide(info.widePicture);
+  zoom_ = std::make_unique<MovieZoom>(services_.loop, services_.root, [this] { return services_.layout.isWide(); });
+  zoom_->initialize();
   layout.setChatHooks({.twoShotEstablished = [this] { return twoShot_; },
                        .rotateOwnVideo =
                            [this](bool portrait) {
                              shotTab_.videoRotate(portrait ? ShotTabAction::ROT_PORTRAIT : ShotTabAction::ROT_LANDSCAPE);
                            },
-                       .resetZoom = {},
-                       .initZoomBase = {},
+                       .resetZoom =
+                           [this] {
+                             if (zoom_) zoom_->resetZoom();
+                           },
+                       .initZoomBase =
+                           [this](double scaleX, double scaleY, double y) {
+                             if (zoom_) zoom_->initScale(scaleX, scaleY, y);
+                           },
                        .scrollCommentsToEnd = [this] { comments_->resizeSlider(); },
                        .panels = panelHooks()});
   services_.stage.setAspectRatio(rt::display::AspectRatio::Any);
@@ -185,6 +222,8 @@ void MemberChatScreen::endStay(const std::string&, int) {
   twoShot_ = false;
   shotTab_.UnInitialize();
   shotTab_.showOwnCamera(nullptr);
+  templateTab_.UnInitialize();
+  zoom_.reset();
   services_.layout.followOrientation(false);
   video_->attach(nullptr);
 }

@@ -19,6 +19,10 @@
 //   states turn its pages (waiting, retry; established: hidden, with the menu's microphone
 //   page and his own camera's picture); once he is the main member shot_bt opens the
 //   invitation instead of the plain offer; the end closes it.
+//   confirmation, whose OK leaves the room through the stay's stopView; the end closes it.
+// - the template panel (TemplateTabAction): template_bt / templatePeep_bt open it; its
+//   phrases go to the stay, its stamps through the stamp service; the end closes it.
+// - the zoom of her picture (MovieZoom): a new one for every stay, dropped at its end.
 // The other pop-up panels are later work: opening or closing one is a debug line.
 
 #include <functional>
@@ -29,8 +33,11 @@
 #include "app/chat/comment_scrollbar.h"
 #include "app/room/member_room_view.h"
 #include "app/view/male/male_button_controller.h"
+#include "app/stamp_service.h"
 #include "app/view/male/menu_tab_action.h"
 #include "app/view/male/shot_tab_action.h"
+#include "app/view/male/template_tab_action.h"
+#include "app/view/movie_zoom.h"
 #include "app/view/screen_layout.h"
 #include "runtime/display/stage.h"
 
@@ -46,8 +53,11 @@ struct MemberChatScreenServices {
   StampPictureLoader& stampPictures;
   rt::display::Element::Ptr commentList;  // design/comment_list.json, loaded with commentListNeeds()
   std::function<void(const std::string& address)> openLink;
-  // The stamp pictures' base address; empty while the stamp catalogue is absent.
-  std::function<std::string()> stampDomain;
+  const rt::store::StoreFolder& stores;
+  // The stamp service; null until the app has started it.
+  std::function<StampService*()> stamps;
+  // A stamp category button (design/stamp_category.json, StampAction::categoryButtonNeeds()).
+  std::function<rt::display::Element::Ptr()> makeCategoryButton;
   std::function<void()> closeDiaWeb;
   std::function<void()> viewDiaWeb;
 };
@@ -69,6 +79,9 @@ class MemberChatScreen final : public MemberRoomView {
   CommentScrollbar& comments() { return *comments_; }
   MenuTabAction& menuTab() { return menuTab_; }
   ShotTabAction& shotTab() { return shotTab_; }
+  TemplateTabAction& templateTab() { return templateTab_; }
+  // Null outside a stay.
+  MovieZoom* zoom() { return zoom_.get(); }
   rt::display::VideoSurface& video() { return *video_; }
 
   void showChatScreen(const RoomEntryInfo& info) override;
@@ -87,6 +100,7 @@ class MemberChatScreen final : public MemberRoomView {
 
  private:
   ChatPanelHooks panelHooks();
+  StampService* stampService() const;
   void setText(std::string_view path, const std::string& text);
   void openPanel(std::string_view panel);
   void closePanels(std::initializer_list<std::string_view> panels);
@@ -99,6 +113,8 @@ class MemberChatScreen final : public MemberRoomView {
   std::unique_ptr<CommentScrollbar> comments_;
   MenuTabAction menuTab_;
   ShotTabAction shotTab_;
+  TemplateTabAction templateTab_;
+  std::unique_ptr<MovieZoom> zoom_;
   bool peeping_ = false;
   bool twoShot_ = false;
   bool invited_ = false;  // he became the main member: shot_bt opens the invitation

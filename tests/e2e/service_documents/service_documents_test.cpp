@@ -143,15 +143,17 @@ TEST_F(ServiceDocuments, TheStampCatalogueHasTheDemoCategoriesAndItsPicturesAreP
   spinUntil([&] { return loader.catalogue().has_value(); });
   ASSERT_TRUE(loader.catalogue());
   const auto& catalogue = *loader.catalogue();
-  EXPECT_EQ(catalogue.categories, (std::vector<app::StampCategory>{
-                                      {"01", "きもち", 9}, {"02", "あいさつ", 6}, {"03", "どうぶつ", 6}}));
+  EXPECT_EQ(catalogue.categories,
+            (std::vector<app::StampCategory>{{"01", "きもち", 9}, {"02", "あいさつ", 6}, {"03", "どうぶつ", 6},
+                                             {"04", "たべもの", 8}, {"05", "きせつ", 6}, {"06", "いろいろ", 60}}));
   EXPECT_EQ(loader.getStampDomain().rfind(service_->web() + "/", 0), 0u) << loader.getStampDomain();
 
   const auto shown = app::categoryToShow(catalogue.categories, std::nullopt);
   EXPECT_EQ(shown, (app::ShownCategory{"ct01", 9}));
   const auto random = app::systemUnitRandom();
   for (const auto& stamp : {app::categoryStamps(shown.key, shown.count).front(),
-                            app::categoryStamps(app::categoryKey(3), 6).back()}) {
+                            app::categoryStamps(app::categoryKey(3), 6).back(),
+                            app::categoryStamps(app::categoryKey(6), 60).back()}) {
     auto picture = fetch(rt::http::get(app::pictureAddress(loader.getStampDomain(), stamp.name, random)));
     ASSERT_TRUE(picture) << stamp.name;
     EXPECT_EQ(picture->status, 200) << stamp.name;

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "chat_screen_fixture.h"
+#include "tests/support/fake_http_client.h"
 #include "tests/support/fake_rich_text_layouter.h"
 #include "tests/support/fake_stamp_picture_loader.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -57,7 +59,11 @@ struct MemberChatScreenTest : ChatScreenFixture {
   std::unique_ptr<app::MaleButtonController> buttons;
   std::unique_ptr<app::MemberChatScreen> screen;
   std::vector<std::string> opened;
-  std::string stampDomain;  // empty: the stamp catalogue has not loaded
+  testing_support::TempFolder folder;
+  rt::store::StoreFolder stores{folder.path()};
+  testing_support::FakeHttpClient http{loop};
+  // The app's stamp service; its catalogue request waits for the test's answer.
+  std::unique_ptr<app::StampService> stampService;
 
   void SetUp() override {
     ChatScreenFixture::SetUp();
@@ -68,6 +74,10 @@ struct MemberChatScreenTest : ChatScreenFixture {
     layout = std::make_unique<app::ScreenLayout>(stage, *main);
     layout->resizeTop();
     buttons = std::make_unique<app::MaleButtonController>(*main, app::StartScreenActions{});
+    stampService = std::make_unique<app::StampService>(
+        http, "https://gw.test/pelm/gateway",
+        app::StampServiceOutcomes{.domainReady = {}, .sendStamp = [this](std::string_view name) { intents.sendStamp(name); }},
+        [] { return 0.5; });
     screen = std::make_unique<app::MemberChatScreen>(
         app::MemberChatScreenServices{.loop = loop,
                                       .stage = stage,
@@ -78,7 +88,14 @@ struct MemberChatScreenTest : ChatScreenFixture {
                                       .stampPictures = stamps,
                                       .commentList = *list,
                                       .openLink = [this](const std::string& a) { opened.push_back(a); },
-                                      .stampDomain = [this] { return stampDomain; },
+                                      .stores = stores,
+                                      .stamps = [this] { return stampService.get(); },
+                                      .makeCategoryButton =
+                                          [] {
+                                            rt::display::DesignDirectory designs(std::string(std::getenv("LUMO_SOURCE_DIR")) + "/design");
+                                            return *rt::display::DesignLoader(designs).load(
+                                                "stamp_category.json", app::StampAction::categoryButtonNeeds());
+                                          },
                                       .closeDiaWeb = {},
                                       .viewDiaWeb = {}},
         intents);
@@ -127,7 +144,8 @@ TEST_F(MemberChatScreenTest, EveryStayTakesTheStampDomainOnceTheCatalogueHasLoad
   ASSERT_TRUE(screen->comments().log().stampAddress("ct01_1"));
   EXPECT_EQ(screen->comments().log().stampAddress("ct01_1")->rfind("ct01_1.png?d=", 0), 0u) << "no domain yet";
 
-  stampDomain = "https://img.test/st/";
+  ASSERT_TRUE(http.answer(http.sent().at(0).id, 200, "domain=https%3A%2F%2Fimg.test%2Fst%2F&category=01%3AA-12"));
+  loop.runPending();
   screen->endStay("", 0);
   enter();
   log.push_back({.handle = "はな", .text = "*stamp*ct01_2", .color = "#ff0000", .level = 0, .fontSize = 0});
@@ -208,6 +226,56 @@ TEST_F(MemberChatScreenTest, TheMenuAndTheBackKeyLeadToTheLogoutWhoseOkLeavesThe
   screen->endStay("ログアウトしました。", 0);
   EXPECT_FALSE(menu.shown());
   EXPECT_FALSE(screen->menuTab().isView());
+}
+
+// The footer's 定型文 opens the template panel: a phrase and a stamp reach the stay, the
+// stamp through the stamp service; the end of the stay closes the panel and drops the zoom.
+TEST_F(MemberChatScreenTest, TheTemplatePanelSendsAPhraseAndAStampAndTheEndClosesItAndDropsTheZoom) {
+  ASSERT_TRUE(http.answer(http.sent().at(0).id, 200, "domain=https%3A%2F%2Fimg.test%2Fst%2F&category=01%3AA-3"));
+  loop.runPending();
+  enter();
+  ASSERT_NE(screen->zoom(), nullptr);
+  tap("footer_mc.template_bt");
+  ASSERT_TRUE(screen->templateTab().isView());
+  ASSERT_EQ(stamps.addresses.size(), 3u);
+  EXPECT_EQ(stamps.addresses[2].rfind("https://img.test/st/ct01_3.png?d=", 0), 0u) << stamps.addresses[2];
+  ASSERT_TRUE(stamps.answer(stamps.addresses[2], 352));
+  loop.runPending();
+  tap("templateTab.stampList_mc.stampScr_mc.content.contentBody.ct01_3");
+  loop.runPending();
+  EXPECT_FALSE(screen->templateTab().isView());
+  tap("footer_mc.template_bt");
+  tap("templateTab.h_bt");
+  tap("templateTab.phrases_mc.t0");
+  EXPECT_EQ(intents.calls, (std::vector<std::string>{"stamp:ct01_3", "phrase:こんにちは(*ゝω･*)ﾉ"}));
+
+  tap("footer_mc.template_bt");
+  screen->backKey();  // an open panel closes first
+  EXPECT_FALSE(screen->templateTab().isView());
+  tap("footer_mc.template_bt");
+  stage.resize(1920, 1080);  // turning to landscape closes it
+  loop.runPending();
+  EXPECT_FALSE(screen->templateTab().isView());
+  stage.resize(1080, 1920);
+  loop.runPending();
+  tap("footer_mc.template_bt");
+  screen->endStay("", 0);
+  EXPECT_FALSE(screen->templateTab().isView());
+  EXPECT_EQ(screen->zoom(), nullptr);
+}
+
+// A category code that would make no stamp name never becomes a picture address; the page
+// stays empty and the phrases still work.
+TEST_F(MemberChatScreenTest, ACatalogueCodeThatMakesNoStampNameLoadsNoPicture) {
+  ASSERT_TRUE(http.answer(http.sent().at(0).id, 200, "domain=https%3A%2F%2Fimg.test%2Fst%2F&category=..%2Fx%3AA-3"));
+  loop.runPending();
+  enter();
+  tap("footer_mc.template_bt");
+  EXPECT_EQ(screen->templateTab().stampAction().shownKey(), "ct../x");
+  EXPECT_TRUE(stamps.addresses.empty());
+  tap("templateTab.h_bt");
+  tap("templateTab.phrases_mc.t1");
+  EXPECT_EQ(intents.calls, std::vector<std::string>{"phrase:こんばんはヽ(○・▽・○)ﾉ゛"});
 }
 
 TEST(MemberChatScreenDigits, GroupsThousands) {
