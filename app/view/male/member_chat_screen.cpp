@@ -21,7 +21,20 @@ MemberChatScreen::MemberChatScreen(MemberChatScreenServices services, MemberRoom
       view_(chatView(services_.root)),
       video_(rt::display::VideoSurface::create(VIDEO_NAME, kVideoW, kVideoH)),
       random_(std::random_device{}()),
-      menuTab_(view_, {.stopView = [this] { intents_.stopView(); }, .viewDiaWeb = services_.viewDiaWeb}) {
+      menuTab_(view_, {.stopView = [this] { intents_.stopView(); }, .viewDiaWeb = services_.viewDiaWeb}),
+      pointTab_(view_, {.pointManage = [this] { return intents_.pointManage(); },
+                        .storeItems = services_.storeItems,
+                        .purchase = services_.purchase,
+                        .writeSystem = [this](std::string_view text) { intents_.writeSystem(text); },
+                        .reloadPoint = [this] { intents_.reloadPoint(); },
+                        .closeOtherPanels = [this] { closePanels({chat_panel::MENU, chat_panel::PRESENT, chat_panel::SHOT}); }}),
+      presentTab_(view_, {.chipInfo = [this] { return intents_.chipInfo(); },
+                          .transChipPoint = [this](int present) { intents_.transChipPoint(present); },
+                          .closeOtherPanels = [this] { closePanels({chat_panel::MENU, chat_panel::POINT, chat_panel::SHOT}); }}),
+      reportDialog_(services_.root, {.createReportTargetList = [this] { return intents_.createReportTargetList(); },
+                                     .doReport = [this] { intents_.doReport(); },
+                                     .doReportMember = [this](std::string_view handle) { intents_.doReportMember(handle); }}),
+      recordWarn_(view_) {
   view_.find("movie_mc.video_mc")->addChild(video_);
   view_.find(kCommentBox)->addChild(services_.commentList);
   comments_ = std::make_unique<CommentScrollbar>(
@@ -48,18 +61,36 @@ std::string MemberChatScreen::groupedDigits(long long value) {
 }
 
 ChatPanelHooks MemberChatScreen::panelHooks() {
-  return {.isView = [this](std::string_view panel) { return panel == chat_panel::MENU && menuTab_.isView(); },
+  return {.isView =
+              [this](std::string_view panel) {
+                if (panel == chat_panel::POINT) return pointTab_.isView();
+                if (panel == chat_panel::PRESENT) return presentTab_.isView();
+                if (panel == chat_panel::REPORT) return reportDialog_.isView();
+                return panel == chat_panel::MENU && menuTab_.isView();
+              },
           .close =
               [this](std::string_view panel) {
                 if (panel == chat_panel::MENU) return menuTab_.UnInitialize();
+                if (panel == chat_panel::POINT) return pointTab_.UnInitialize();
+                if (panel == chat_panel::PRESENT) return presentTab_.UnInitialize();
+                if (panel == chat_panel::REPORT) return reportDialog_.UnInitialize();
                 ExternalLogger::log("chat panel close: " + std::string(panel));
               },
           .closeDiaWeb = services_.closeDiaWeb,
           .openLogoutConfirmation = [this] { menuTab_.addTab(MenuTabAction::TAB_LOGOUT); }};
 }
 
+void MemberChatScreen::closePanels(std::initializer_list<std::string_view> panels) {
+  const ChatPanelHooks hooks = panelHooks();
+  for (std::string_view panel : panels)
+    if (hooks.isView(panel)) hooks.close(panel);
+}
+
 void MemberChatScreen::openPanel(std::string_view panel) {
   if (panel == chat_panel::MENU) return menuTab_.addTab(MenuTabAction::TAB_MENU);
+  if (panel == chat_panel::POINT) return pointTab_.getInstance();
+  if (panel == chat_panel::PRESENT) return presentTab_.getInstance();
+  if (panel == chat_panel::REPORT) return reportDialog_.showDialog();
   ExternalLogger::log("chat panel open: " + std::string(panel));
 }
 
@@ -120,8 +151,19 @@ void MemberChatScreen::twoShotChanged(TwoShotState state) {
 
 void MemberChatScreen::showPhoneMark() { ExternalLogger::log("performer marked the member as a phone user"); }
 
+void MemberChatScreen::showLimitPoint(long long) {
+  // An open point panel stays as it is.
+  if (pointTab_.isView()) return;
+  pointTab_.getInstance();
+  pointTab_.initSuggestion();
+}
+
 void MemberChatScreen::endStay(const std::string&, int) {
   menuTab_.UnInitialize();
+  pointTab_.stayEnded();
+  presentTab_.UnInitialize();
+  reportDialog_.UnInitialize();
+  recordWarn_.UnInitialize();
   services_.layout.followOrientation(false);
   video_->attach(nullptr);
   twoShot_ = false;

@@ -14,9 +14,14 @@
 //   object shows the end page on screen 1.
 // - the menu panel (MenuTabAction): menu_bt opens its menu page, the back key its logout
 //   confirmation, whose OK leaves the room through the stay's stopView; the end closes it.
+// - the point and present panels (PointTabAction, ChipTabAction) from the menu bar, the
+//   point panel also on its suggestion page when the balance falls below a threshold; the
+//   report dialog (ReportDialogAction) from report_bt; the recording-warning overlay
+//   (RecordWarnDialogAction). The end closes them all.
 // The other pop-up panels are later work: opening or closing one is a debug line.
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,7 +29,11 @@
 #include "app/chat/comment_scrollbar.h"
 #include "app/room/member_room_view.h"
 #include "app/view/male/male_button_controller.h"
+#include "app/view/male/chip_tab_action.h"
 #include "app/view/male/menu_tab_action.h"
+#include "app/view/male/point_tab_action.h"
+#include "app/view/male/record_warn_dialog_action.h"
+#include "app/view/male/report_dialog_action.h"
 #include "app/view/screen_layout.h"
 #include "runtime/display/stage.h"
 
@@ -44,6 +53,9 @@ struct MemberChatScreenServices {
   std::function<std::string()> stampDomain;
   std::function<void()> closeDiaWeb;
   std::function<void()> viewDiaWeb;
+  // The platform's store products for the chat and the store purchase of one; empty: none.
+  std::function<std::vector<PurchaseItem>()> storeItems;
+  std::function<void(const std::string& productId)> purchase;
 };
 
 class MemberChatScreen final : public MemberRoomView {
@@ -62,6 +74,10 @@ class MemberChatScreen final : public MemberRoomView {
 
   CommentScrollbar& comments() { return *comments_; }
   MenuTabAction& menuTab() { return menuTab_; }
+  PointTabAction& pointTab() { return pointTab_; }
+  ChipTabAction& presentTab() { return presentTab_; }
+  ReportDialogAction& reportDialog() { return reportDialog_; }
+  RecordWarnDialogAction& recordWarn() { return recordWarn_; }
   rt::display::VideoSurface& video() { return *video_; }
 
   void showChatScreen(const RoomEntryInfo& info) override;
@@ -73,6 +89,7 @@ class MemberChatScreen final : public MemberRoomView {
   void twoShotChanged(TwoShotState state) override;
   void showPhoneMark() override;
   void endStay(const std::string& endTextHtml, int status) override;
+  void showLimitPoint(long long threshold) override;
 
   // 1234567 as "1,234,567".
   static std::string groupedDigits(long long value);
@@ -81,6 +98,8 @@ class MemberChatScreen final : public MemberRoomView {
   ChatPanelHooks panelHooks();
   void setText(std::string_view path, const std::string& text);
   void openPanel(std::string_view panel);
+  // Closes those of `panels` that are open.
+  void closePanels(std::initializer_list<std::string_view> panels);
 
   MemberChatScreenServices services_;
   MemberRoomIntents& intents_;
@@ -89,6 +108,10 @@ class MemberChatScreen final : public MemberRoomView {
   std::mt19937 random_;
   std::unique_ptr<CommentScrollbar> comments_;
   MenuTabAction menuTab_;
+  PointTabAction pointTab_;
+  ChipTabAction presentTab_;
+  ReportDialogAction reportDialog_;
+  RecordWarnDialogAction recordWarn_;
   bool peeping_ = false;
   bool twoShot_ = false;
 };

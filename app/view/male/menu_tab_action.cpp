@@ -4,6 +4,7 @@
 
 #include "app/movie_controller.h"
 #include "app/utils/external_logger.h"
+#include "app/view/male/panel_on_top.h"
 
 namespace app {
 namespace {
@@ -64,10 +65,7 @@ void MenuTabAction::showPage(int frame) {
   panel_.gotoAndStop(frame);
   panel_.setVisible(true);
   // On top of everything on the chat screen, the other pop-ups included.
-  if (view_.children().back().get() != &panel_) {
-    auto kept = view_.removeChild(panel_);
-    view_.addChild(std::move(kept));
-  }
+  putOnTop(view_, panel_);
 }
 
 void MenuTabAction::remove() {

@@ -78,7 +78,9 @@ struct MemberChatScreenTest : ChatScreenFixture {
                                       .openLink = [this](const std::string& a) { opened.push_back(a); },
                                       .stampDomain = [this] { return stampDomain; },
                                       .closeDiaWeb = {},
-                                      .viewDiaWeb = {}},
+                                      .viewDiaWeb = {},
+                                      .storeItems = {},
+                                      .purchase = {}},
         intents);
   }
   void TearDown() override {
