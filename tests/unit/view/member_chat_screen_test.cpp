@@ -210,6 +210,43 @@ TEST_F(MemberChatScreenTest, TheMenuAndTheBackKeyLeadToTheLogoutWhoseOkLeavesThe
   EXPECT_FALSE(screen->menuTab().isView());
 }
 
+TEST_F(MemberChatScreenTest, TheMenuBarAndReportButtonOpenTheirPanelsWhichTheBackKeyAndLandscapeClose) {
+  enter();
+  tap("menu_mc.point_bt");
+  ASSERT_TRUE(screen->pointTab().isView());
+  EXPECT_EQ(el("pointTab").currentFrame(), app::PointTabAction::NO_QUICK_FRAME) << "no point manager, no offers";
+  EXPECT_EQ(main->find("view_mc")->children().back()->name(), "pointTab");
+  tap("menu_mc.menu_bt");
+  tap("menu_mc.point_bt");
+  EXPECT_FALSE(screen->menuTab().isView()) << "the point panel closes the menu";
+  down(centreOf(el("report_bt")));
+  up(centreOf(el("report_bt")));
+  ASSERT_TRUE(screen->reportDialog().isView());
+  screen->backKey();  // closes both; nothing is left for the logout confirmation
+  EXPECT_FALSE(screen->pointTab().isView());
+  EXPECT_FALSE(screen->reportDialog().isView());
+  EXPECT_FALSE(screen->menuTab().isView());
+
+  tap("menu_mc.point_bt");
+  down(centreOf(el("report_bt")));
+  up(centreOf(el("report_bt")));
+  stage.resize(1920, 1080);
+  loop.runPending();
+  EXPECT_FALSE(screen->pointTab().isView());
+  EXPECT_FALSE(screen->reportDialog().isView());
+  stage.resize(1080, 1920);
+  loop.runPending();
+
+  screen->showLimitPoint(500);
+  ASSERT_TRUE(screen->pointTab().isView());
+  screen->recordWarn().view();
+  EXPECT_TRUE(el("movie_mc.warnDialog").shown());
+  screen->endStay("ログアウトしました。", 0);
+  EXPECT_FALSE(screen->pointTab().isView());
+  EXPECT_FALSE(screen->recordWarn().isView());
+  EXPECT_FALSE(el("movie_mc.warnDialog").shown());
+}
+
 TEST(MemberChatScreenDigits, GroupsThousands) {
   const std::pair<long long, const char*> cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"},
                                                      {-1500, "-1,500"}};
