@@ -294,6 +294,7 @@ void RoomApplication::memberCall(Room& room, Guest& guest, ServerConnection& cli
     if (auto p = performerOf(room))
       if (const auto performer = state_.performer(room.code)) p->callClient("updatePoint", performer->points);
     if (auto* so = roomObject(room)) so->send("writeGiriNew", rt::rtmp::args(guest.handle + "さん: " + message, "0"));
+    log_("present: member " + code(guest.code) + " gave " + std::to_string(*points) + " points in room " + code(room.code));
   } else if (name == "report") {
     report(room, guest, args);
   } else if (name == "logout") {

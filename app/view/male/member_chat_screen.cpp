@@ -8,6 +8,7 @@ namespace app {
 namespace {
 
 constexpr const char* kCommentBox = "fullComment.commentScr_mc";
+constexpr const char* kPanelsListener = "MemberChatScreen.panels";
 // video_mc's own box, design units; the layout scales it for the screen.
 constexpr double kVideoW = 1080, kVideoH = 810;
 
@@ -41,9 +42,11 @@ MemberChatScreen::MemberChatScreen(MemberChatScreenServices services, MemberRoom
       services_.loop, *services_.commentList, services_.richText, services_.stampPictures,
       [this] { return std::uniform_real_distribution<double>(0, 10000)(random_); },
       CLogOutcomes{.openLink = services_.openLink});
+  services_.stage.root().listen(rt::display::EventType::Resize, kPanelsListener, [this](auto&) { fitPanelsToStage(); });
 }
 
 MemberChatScreen::~MemberChatScreen() {
+  services_.stage.root().unlisten(rt::display::EventType::Resize, kPanelsListener);
   video_->attach(nullptr);
   comments_.reset();
   if (auto* video = view_.find("movie_mc.video_mc")) video->removeChild(*video_);
@@ -151,9 +154,16 @@ void MemberChatScreen::twoShotChanged(TwoShotState state) {
 
 void MemberChatScreen::showPhoneMark() { ExternalLogger::log("performer marked the member as a phone user"); }
 
+void MemberChatScreen::fitPanelsToStage() {
+  const double scaleX = services_.root.scaleX(), scaleY = services_.root.scaleY();
+  if (scaleX <= 0 || scaleY <= 0) return;
+  pointTab_.fitStage(services_.stage.width() / scaleX, services_.stage.height() / scaleY);
+}
+
 void MemberChatScreen::showLimitPoint(long long) {
   // An open point panel stays as it is.
   if (pointTab_.isView()) return;
+  fitPanelsToStage();
   pointTab_.getInstance();
   pointTab_.initSuggestion();
 }

@@ -98,6 +98,8 @@ class MemberChatScreen final : public MemberRoomView {
   ChatPanelHooks panelHooks();
   void setText(std::string_view path, const std::string& text);
   void openPanel(std::string_view panel);
+  // The point panel placed for the stage's orientation.
+  void fitPanelsToStage();
   // Closes those of `panels` that are open.
   void closePanels(std::initializer_list<std::string_view> panels);
 

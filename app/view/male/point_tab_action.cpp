@@ -53,7 +53,11 @@ std::string PointTabAction::confirmMessage(long long total, long long price) {
 std::string PointTabAction::boughtLine(long long total) { return std::to_string(total) + "pts購入しました。"; }
 
 PointTabAction::PointTabAction(Element& view, PointTabOutcomes outcomes)
-    : view_(view), panel_(*view.find("pointTab")), outcomes_(std::move(outcomes)) {
+    : view_(view),
+      panel_(*view.find("pointTab")),
+      outcomes_(std::move(outcomes)),
+      homeX_(panel_.x()),
+      homeY_(panel_.y()) {
   panel_.setVisible(false);
   // The close button sits over the menu bar's button that opened the panel.
   panel_.find("batu_bt")->setX(view_.find("menu_mc.point_bt")->x());
@@ -79,6 +83,12 @@ void PointTabAction::initSuggestion() {
 void PointTabAction::remove() {
   open_ = false;
   panel_.setVisible(false);
+}
+
+void PointTabAction::fitStage(double width, double height) {
+  if (width < height) return panel_.setPosition(homeX_, homeY_);
+  constexpr double kPanelWidth = 1080, kPanelHeight = 810;
+  panel_.setPosition(-kPanelWidth / 2, height - kPanelHeight);
 }
 
 void PointTabAction::stayEnded() {

@@ -81,6 +81,10 @@ class PointTabAction {
     if (open_) remove();
   }
   void remove();
+  // Where the panel sits for a stage of `width` x `height` design units: its design place
+  // in portrait; in landscape, where the portrait screen is off the stage, at the bottom
+  // centre of it (the root's origin is then the stage's horizontal centre).
+  void fitStage(double width, double height);
   // The stay ended: closed, and the busy indicator of an unanswered card purchase taken down.
   void stayEnded();
 
@@ -100,6 +104,7 @@ class PointTabAction {
   PointTabOutcomes outcomes_;
   std::array<std::optional<Slot>, BUTTONS> slots_;
   bool open_ = false;
+  double homeX_, homeY_;  // the design's place
   bool waiting_ = false;  // a card purchase of this panel is unanswered
   unsigned opening_ = 0;  // which opening of the panel is shown
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -234,11 +234,18 @@ TEST_F(MemberChatScreenTest, TheMenuBarAndReportButtonOpenTheirPanelsWhichTheBac
   loop.runPending();
   EXPECT_FALSE(screen->pointTab().isView());
   EXPECT_FALSE(screen->reportDialog().isView());
+  // A suggestion in landscape shows the panel at the bottom of the landscape stage, and
+  // back in portrait at its place on the chat screen.
+  screen->showLimitPoint(1000);
+  ASSERT_TRUE(screen->pointTab().isView());
+  EXPECT_EQ(el("pointTab").currentFrame(), app::PointTabAction::NO_QUICK_FRAME);
+  EXPECT_EQ(el("pointTab").x(), -540);
+  EXPECT_EQ(el("pointTab").y(), 1080 - 810);
   stage.resize(1080, 1920);
   loop.runPending();
-
-  screen->showLimitPoint(500);
   ASSERT_TRUE(screen->pointTab().isView());
+  EXPECT_EQ(el("pointTab").x(), 0);
+  EXPECT_EQ(el("pointTab").y(), 1086);
   screen->recordWarn().view();
   EXPECT_TRUE(el("movie_mc.warnDialog").shown());
   screen->endStay("ログアウトしました。", 0);
