@@ -3,6 +3,8 @@
 
 #include "desktop_shell_fixture.h"
 
+#include <QRegularExpression>
+
 namespace desktop_shell {
 namespace {
 
@@ -24,18 +26,20 @@ TEST_F(DesktopShell, InHerRoomTheMemberBuysPointsByCardOnceGivesAPresentShePrais
               "wait 20000 text プレゼントありがとう！\nwait 20000 text 1,450\nlog the present is thanked for\n"
               "tap main_mc.view_mc.report_bt\nwait 5000 element main_mc.ReportDialog\nscreenshot report.png\n"
               "tap main_mc.ReportDialog.report_bt\n"
-              "wait 20000 text ログアウトしました。\nexpect frame main_mc 1\n");
+              "wait 20000 text ログアウトしました。\nexpect frame main_mc 1\n"
+              // The service's own balance on the member page: bought once, given once.
+              "tap main_mc.menu_mc.title_mc.exit_bt\nweb wait-text 20000 保有ポイント\n"
+              "web tap ポイント購入\nweb wait-text 20000 保有ポイント 1450\n");
   const AppRun r = run("offscreen", script, {"--settings", settings(QString::fromStdString(service.web()))});
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
   EXPECT_FALSE(r.transcript.contains("taro-demo-2001"));
-  // One card purchase and one present reached the service; 1550 never rose a second time.
-  const std::string log = service.output();
-  EXPECT_EQ(QString::fromStdString(log).count("present: member 2001 gave 100 points in room 101"), 1) << log;
-  EXPECT_FALSE(r.transcript.contains("1,900"));
+  // She thanked for the present: her side received it.
+  EXPECT_TRUE(r.transcript.contains("the present is thanked for"));
   // The report is kept: the performer of room 101, by member 2001.
   const auto reports = admin(service, {"reports"});
   ASSERT_EQ(reports.first, 0) << reports.second.toStdString();
-  const QStringList lines = reports.second.trimmed().split('\n', Qt::SkipEmptyParts);
+  // The command's output holds the JSON lines (and maybe a platform notice on its error side).
+  const QStringList lines = reports.second.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^\\{"));
   ASSERT_EQ(lines.size(), 1) << reports.second.toStdString();
   const auto report = QJsonDocument::fromJson(lines[0].toUtf8()).object();
   EXPECT_EQ(report["performerCode"].toInt(), 101);
