@@ -87,8 +87,9 @@ void PointTabAction::remove() {
 
 void PointTabAction::fitStage(double width, double height) {
   if (width < height) return panel_.setPosition(homeX_, homeY_);
-  constexpr double kPanelWidth = 1080, kPanelHeight = 810;
-  panel_.setPosition(-kPanelWidth / 2, height - kPanelHeight);
+  // The card's own width and height, with the margin it keeps in portrait below it.
+  constexpr double kPanelWidth = 1080, kPanelHeight = 810, kBottomMargin = 24;
+  panel_.setPosition(-kPanelWidth / 2, height - kPanelHeight - kBottomMargin);
 }
 
 void PointTabAction::stayEnded() {

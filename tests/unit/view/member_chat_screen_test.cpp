@@ -240,7 +240,7 @@ TEST_F(MemberChatScreenTest, TheMenuBarAndReportButtonOpenTheirPanelsWhichTheBac
   ASSERT_TRUE(screen->pointTab().isView());
   EXPECT_EQ(el("pointTab").currentFrame(), app::PointTabAction::NO_QUICK_FRAME);
   EXPECT_EQ(el("pointTab").x(), -540);
-  EXPECT_EQ(el("pointTab").y(), 1080 - 810);
+  EXPECT_EQ(el("pointTab").y(), 1080 - 810 - 24);
   stage.resize(1080, 1920);
   loop.runPending();
   ASSERT_TRUE(screen->pointTab().isView());
