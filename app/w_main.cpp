@@ -24,6 +24,9 @@ const std::vector<Requirement>& allNeeds() {
     for (const auto& need : MenuTabAction::needs()) all.push_back(need);
     for (const auto& need : ShotTabAction::needs()) all.push_back(need);
     for (const auto& need : TemplateTabAction::needs()) all.push_back(need);
+    for (auto panel : {PointTabAction::needs(), ChipTabAction::needs(), ReportDialogAction::needs(),
+                       RecordWarnDialogAction::needs()})
+      for (const auto& need : panel) all.push_back(need);
     for (const auto& need : WebNavigationHost::designNeeds()) all.push_back(need);
     return all;
   }();
@@ -99,6 +102,8 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
   if (services_.purchase)
     services_.purchase->setCallback([this](std::string_view result, const PurchaseItem& item) {
       if (web_) web_->getPurchase(result, item);
+      // Bought in a room: the room tells the new balance.
+      if (result == IPurchaseController::RESULT_OK && memberRoom_) memberRoom_->reloadPoint();
     });
   // 6-7: the gateway connection, screen 1.
   remoting_ = std::make_unique<RemotingService>(services_.loop, services_.http, serverPath_);
@@ -129,6 +134,7 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                            .stores = services_.stores,
                            .twoShotWait = twoShotWait_,
                            .allowPlainRtmp = services_.settings.allowPlainRtmp,
+                           .suggestOnlyWithOneClick = services_.constants.branchOs == "Android",
                            .createPlayer =
                                []() -> std::unique_ptr<rt::media::StreamPlayer> {
                                  auto* devices = media_services::devices();
@@ -167,12 +173,26 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                                  .viewDiaWeb =
                                      [this] {
                                        if (web_) web_->viewDiaWeb();
+                                     },
+                                 .storeItems = [this] { return storeItemsInChat(); },
+                                 .purchase =
+                                     [this](const std::string& productId) {
+                                       if (services_.purchase && memberRoom_)
+                                         services_.purchase->purchase(productId, memberRoom_->session().code);
                                      }},
         *memberRoom_);
     memberRoom_->setView(chatScreen_.get());
   }
   // 12: launches.
   services_.platform.setLaunchHandler([this](const std::vector<std::string>& arguments) { launches_.onLaunch(arguments); });
+}
+
+std::vector<PurchaseItem> WMain::storeItemsInChat() const {
+  std::vector<PurchaseItem> items;
+  if (!services_.purchase) return items;
+  for (const auto& id : services_.constants.purchaseItemsInChat)
+    if (auto item = services_.purchase->getItemDetail(id)) items.push_back(*item);
+  return items;
 }
 
 WMain::~WMain() {

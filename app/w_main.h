@@ -116,6 +116,8 @@ class WMain {
   const VersionDefinition& getVersionDefinition() const { return services_.constants.version; }
   const std::string& getMarketURL() const { return services_.constants.marketUrl; }
   const std::vector<std::string>& getPurchaseItemsInChat() const { return services_.constants.purchaseItemsInChat; }
+  // Those of them whose details the store's product list holds.
+  std::vector<PurchaseItem> storeItemsInChat() const;
   const std::string& getServerPath() const { return serverPath_; }
   int getOwnerCode() const { return ownerCode_; }
 

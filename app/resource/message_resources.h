@@ -46,6 +46,8 @@ struct MessageResources {
 
   // "残り " + minutes + " 分無料"
   static std::string freeMinutesLine(long long minutes) { return "残り " + std::to_string(minutes) + " 分無料"; }
+  // "残り" + threshold + "ptsを切りました。": the balance fell below a suggestion threshold.
+  static std::string limitPointLine(long long threshold) { return "残り" + std::to_string(threshold) + "ptsを切りました。"; }
 
   static constexpr std::array<std::string_view, 20> TEMPLATE_MESSAGES = {
       "こんにちは(*ゝω･*)ﾉ",        "こんばんはヽ(○・▽・○)ﾉ゛",   "おはよう( ･ω･)ﾉ",

@@ -201,6 +201,7 @@ void MemberRoom::registered(const Arguments& args) {
   session_.peepingLogin = record["isPeepingLogin"].asBool(false);
   points_ = record["point"].asInt();
   freeMinutes_ = record["freeTime"].asInt();
+  chipInfo_ = ChipInfo::fromRecord(record);
   chat_.clearLog();
   twoShot_.reset();
   phase_ = Phase::InRoom;
@@ -312,10 +313,54 @@ OwnDevices MemberRoom::ownDevices() const {
           .performerVolume = perVol_};
 }
 
-void MemberRoom::applyPoints(long long points) {
+void MemberRoom::applyPoints(long long points, bool suggest) {
+  const long long old = points_;
   points_ = points;
-  if (pointManage_) pointManage_->setPoints(points);
+  if (pointManage_) {
+    pointManage_->setPoints(points);
+    if (suggest && (!services_.suggestOnlyWithOneClick || pointManage_->getQuick())) {
+      if (const long long threshold = pointManage_->checkSuggestPurchase(points, old); threshold > 0) {
+        chat_.writeSystem(MessageResources::limitPointLine(threshold));
+        view().showLimitPoint(threshold);
+      }
+    }
+  }
   view().pointsChanged(points_, freeMinutes_);
+}
+
+void MemberRoom::transChipPoint(int present) {
+  if (phase_ != Phase::InRoom || present < 1 || present > 3) return;
+  const auto i = static_cast<std::size_t>(present - 1);
+  if (chipInfo_.chipPoint[i] <= 0) return;
+  // No local echo: the balance falls when the room answers with it.
+  session_.call("transChipPoint", rt::rtmp::args(session_.performerCode, session_.code, chipInfo_.chipPoint[i],
+                                                 chipInfo_.chipMessage[i]));
+}
+
+void MemberRoom::reloadPoint() {
+  if (phase_ == Phase::InRoom) session_.call("reloadPoint", rt::rtmp::args(session_.performerCode, session_.code));
+}
+
+std::vector<std::string> MemberRoom::createReportTargetList() const {
+  std::vector<std::string> targets{performerHandle_};
+  for (const auto& entry : filter_.execute(chat_.log())) {
+    const std::string& handle = entry.handle;
+    if (handle == session_.handle || handle == "SYSTEM" || handle.find("(非公開)") != std::string::npos) continue;
+    if (std::find(targets.begin(), targets.end(), handle) == targets.end()) targets.push_back(handle);
+  }
+  return targets;
+}
+
+void MemberRoom::doReport() {
+  if (phase_ != Phase::InRoom) return;
+  session_.call(REPORT_CALL, rt::rtmp::args(session_.performerCode, session_.code, "performer", performerHandle_));
+  stopView();
+}
+
+void MemberRoom::doReportMember(std::string_view handle) {
+  if (phase_ != Phase::InRoom) return;
+  session_.call(REPORT_CALL, rt::rtmp::args(session_.performerCode, session_.code, "member", std::string(handle)));
+  chat_.blockHandle(handle);
 }
 
 void MemberRoom::freeMinutesChanged(long long minutes, bool always) {
@@ -330,7 +375,7 @@ void MemberRoom::joinedParty(const Arguments& a) {
   session_.peeping = false;
   session_.peepingLogin = false;
   freeMinutesChanged(a[0]["freeTime"].asInt(), true);
-  applyPoints(a[0]["point"].asInt());
+  applyPoints(a[0]["point"].asInt(), false);
   // The one refresh timer of the stay starts over.
   pointRefresh_.reset();
   pointRefresh_.start();

@@ -46,6 +46,8 @@ struct MemberRoomServices {
   const rt::store::StoreFolder& stores;
   rt::Timer& twoShotWait;  // the application object's 10000 ms timer
   bool allowPlainRtmp = false;
+  // The Android branch suggests purchases only to a member offered the quick card purchase.
+  bool suggestOnlyWithOneClick = false;
   // A player for the performer's stream; null: her stream is not played.
   std::function<std::unique_ptr<rt::media::StreamPlayer>()> createPlayer;
 };
@@ -96,6 +98,18 @@ class MemberRoom final : public MemberRoomIntents {
   void setVolume(int level) override;
   OwnDevices ownDevices() const override;
   void turnOwnCamera(bool portrait) override { twoShot_.turnCamera(portrait); }
+  PointManage* pointManage() override { return pointManage_.get(); }
+  ChipInfo chipInfo() const override { return chipInfo_; }
+  void transChipPoint(int present) override;
+  void reloadPoint() override;
+  void writeSystem(std::string_view text) override { chat_.writeSystem(text); }
+  std::vector<std::string> createReportTargetList() const override;
+  void doReport() override;
+  void doReportMember(std::string_view handle) override;
+
+  // The room call that tells the service of a report: performer code, own code, the
+  // target's kind ("performer" or "member") and handle.
+  static constexpr const char* REPORT_CALL = "report";
 
   Phase phase() const { return phase_; }
   const RoomSession& session() const { return session_; }
@@ -107,7 +121,6 @@ class MemberRoom final : public MemberRoomIntents {
   const ChatLog& chatLog() const { return chat_.log(); }
   MemberChatInput& chat() { return chat_; }
   TwoShot& twoShot() { return twoShot_; }
-  PointManage* pointManage() { return pointManage_.get(); }
   rt::media::StreamPlayer* player() { return player_.get(); }
   rt::rtmp::NetStream* performerStream() { return stream_.get(); }
 
@@ -120,7 +133,8 @@ class MemberRoom final : public MemberRoomIntents {
   void joinRoom();
   void firstSync();
   void playPerformer();
-  void applyPoints(long long points);
+  // Every balance from the room; `suggest` false where the balance is only taken over.
+  void applyPoints(long long points, bool suggest = true);
   void freeMinutesChanged(long long minutes, bool always);
   void joinedParty(const rt::rtmp::Arguments& args);
   void sizeOfPicture(const rt::rtmp::Arguments& args);
@@ -154,6 +168,7 @@ class MemberRoom final : public MemberRoomIntents {
   std::unique_ptr<rt::rtmp::NetStream> stream_;
   std::shared_ptr<rt::media::StreamPlayer> player_;
   std::unique_ptr<PointManage> pointManage_;
+  ChipInfo chipInfo_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -9,11 +9,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/chat/chat_log_entry.h"
+#include "app/room/chip_info.h"
 #include "runtime/display/video_surface.h"
 
 namespace app {
+
+class PointManage;
 
 // What the two-person panel shows.
 enum class TwoShotState {
@@ -65,6 +69,8 @@ class MemberRoomView {
   virtual void showPhoneMark() = 0;
   // The stay is over; close panels. The application object shows screen 1 with the text.
   virtual void endStay(const std::string& endTextHtml, int status) = 0;
+  // The balance fell below `threshold`: the point panel on its suggestion page.
+  virtual void showLimitPoint(long long /*threshold*/) {}
 };
 
 class MemberRoomIntents {
@@ -98,6 +104,21 @@ class MemberRoomIntents {
   virtual OwnDevices ownDevices() const = 0;
   // The screen turned: his camera captures upright for it (portrait 240 x 320, else 320 x 240).
   virtual void turnOwnCamera(bool portrait) = 0;
+  // Points and presents (the point and present panels) and the report dialog. The point
+  // manager is null outside a stay.
+  virtual PointManage* pointManage() { return nullptr; }
+  virtual ChipInfo chipInfo() const { return {}; }
+  // Present 1, 2 or 3 of chipInfo() to the performer ("transChipPoint").
+  virtual void transChipPoint(int /*present*/) {}
+  // Asks the room for the balance now ("reloadPoint"); its answer updates the screen.
+  virtual void reloadPoint() {}
+  // A "SYSTEM" line in the member's chat log.
+  virtual void writeSystem(std::string_view /*text*/) {}
+  // The performer's handle, then the handles of the members who wrote.
+  virtual std::vector<std::string> createReportTargetList() const { return {}; }
+  // The member reports the performer and leaves, or reports a member and hides his lines.
+  virtual void doReport() {}
+  virtual void doReportMember(std::string_view /*handle*/) {}
 };
 
 }  // namespace app

@@ -28,7 +28,8 @@ const char* usageText() {
          "  chime ROOM          ring the performer's chime\n"
          "  push MEMBER TEXT [CATEGORY]\n"
          "                      notification to the devices registered for a member code\n"
-         "  attribution         the stored install-attribution reports, one JSON line each\n";
+         "  attribution         the stored install-attribution reports, one JSON line each\n"
+         "  reports             the members' stored reports from the rooms, one JSON line each\n";
 }
 
 int usage(const char* why) {
@@ -94,6 +95,8 @@ int runAdminCommand(const QStringList& arguments) {
     if (rest.size() == 4) form.push_back({"category", rest[3].toStdString()});
   } else if (action == "attribution" && rest.size() == 1) {
     path = "/admin/attribution";
+  } else if (action == "reports" && rest.size() == 1) {
+    path = "/admin/reports";
   } else {
     return usage("unknown action or wrong number of arguments");
   }
@@ -111,7 +114,7 @@ int runAdminCommand(const QStringList& arguments) {
   if (!answer) return std::cerr << "lumo-service admin: no answer\n", 1;
   if (!*answer) return std::cerr << "lumo-service admin: " << answer->error().describe() << "\n", 1;
   // The listing is printed bare, so that it can be read as JSON lines.
-  if (path == "/admin/attribution" && (*answer)->isSuccess()) return std::cout << (*answer)->body, 0;
+  if ((path == "/admin/attribution" || path == "/admin/reports") && (*answer)->isSuccess()) return std::cout << (*answer)->body, 0;
   std::cout << (*answer)->status << " " << (*answer)->body;
   return (*answer)->isSuccess() ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <nlohmann/json.hpp>
+
 #include "service/http/form.h"
 #include "service/web/attribution_endpoint.h"
 #include "service/web/site.h"
@@ -70,6 +72,21 @@ http::Response AdminRoutes::handle(const http::Request& request) {
     if (!records) return refuse(500, "attribution reports unreadable: " + records.error().describe());
     std::string lines;
     for (const auto& record : *records) lines += web::attributionJsonLine(record) + "\n";
+    return http::Response::bytes("application/x-ndjson", std::move(lines));
+  }
+  if (request.path == "/admin/reports") {
+    auto reports = state_.reports();
+    if (!reports) return refuse(500, "reports unreadable: " + reports.error().describe());
+    std::string lines;
+    for (const auto& r : *reports)
+      lines += nlohmann::ordered_json{{"id", r.id},
+                                      {"performerCode", r.performerCode},
+                                      {"memberCode", r.memberCode},
+                                      {"targetKind", r.targetKind},
+                                      {"targetHandle", r.targetHandle},
+                                      {"reportedAt", r.reportedAt}}
+                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+               "\n";
     return http::Response::bytes("application/x-ndjson", std::move(lines));
   }
   return refuse(404, "no such admin action");

@@ -20,7 +20,7 @@ class AdminRoutes {
  public:
   using Log = std::function<void(std::string_view)>;
   static constexpr const char* kPaths[] = {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime",
-                                           "/admin/push", "/admin/attribution"};
+                                           "/admin/push", "/admin/attribution", "/admin/reports"};
   // A pushed notification's text and category.
   static constexpr std::size_t kMaxPushTextBytes = 1000;
   static constexpr std::size_t kMaxPushCategoryBytes = 32;

@@ -127,6 +127,8 @@ Gateway::Outcome Gateway::buyPointList(const std::vector<Value>& args) {
 Gateway::Outcome Gateway::oneClickRequest(const std::vector<Value>& args) {
   if (auto bad = checkArguments(args, 4)) return *bad;
   const auto member = *integer(args[1]), performer = *integer(args[2]), points = *integer(args[3]);
+  // A purchase is made from a performer's room: an unknown performer buys nothing.
+  if (!state_.performer(performer)) return {Value(false)};
   // Only the offered amounts can be bought; the bonus comes with them.
   for (const auto& o : web::cardOffers()) {
     if (o.points != points) continue;

@@ -5,6 +5,7 @@
 
 #include "runtime/net/rtmp/server_connection.h"
 #include "runtime/net/rtmp/server_shared_object.h"
+#include "runtime/text/utf8.h"
 
 namespace svc {
 
@@ -293,11 +294,31 @@ void RoomApplication::memberCall(Room& room, Guest& guest, ServerConnection& cli
     if (auto p = performerOf(room))
       if (const auto performer = state_.performer(room.code)) p->callClient("updatePoint", performer->points);
     if (auto* so = roomObject(room)) so->send("writeGiriNew", rt::rtmp::args(guest.handle + "さん: " + message, "0"));
+    log_("present: member " + code(guest.code) + " gave " + std::to_string(*points) + " points in room " + code(room.code));
+  } else if (name == "report") {
+    report(room, guest, args);
   } else if (name == "logout") {
     client.close();
   } else {
     log_("room call from a member ignored: " + name);
   }
+}
+
+// A member reports the performer of his room, or a member by the handle he saw.
+void RoomApplication::report(Room& room, Guest& guest, const Arguments& args) {
+  const std::string kind = args.size() >= 4 ? args[2].asString() : std::string();
+  const std::string handle = args.size() >= 4 ? args[3].asString() : std::string();
+  if ((kind != "performer" && kind != "member") || handle.empty() || handle.size() > kMaxReportHandleBytes ||
+      !rt::text::isUtf8(handle))
+    return log_("report refused: malformed");
+  // The performer is the room's, whatever handle the member's app showed.
+  const ChatReport r{.performerCode = room.code,
+                     .memberCode = guest.code,
+                     .targetKind = kind,
+                     .targetHandle = kind == "performer" ? room.handle : handle,
+                     .reportedAt = clock_()};
+  if (auto s = state_.recordReport(r); !s) return log_("report not stored: " + s.error().describe());
+  log_("report: member " + code(guest.code) + " reported the " + kind + " in room " + code(room.code));
 }
 
 void RoomApplication::scheduleCharge(Room& room, Guest& guest) {

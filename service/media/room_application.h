@@ -42,6 +42,7 @@ std::string visitInfo(std::int64_t previousAt, bool hasPurchased);
 
 class RoomApplication final : public rt::rtmp::ServerApplication {
  public:
+  static constexpr std::size_t kMaxReportHandleBytes = 256;
   using Log = std::function<void(std::string_view)>;
 
   using Clock = std::function<std::int64_t()>;  // Unix seconds
@@ -100,6 +101,7 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
                      const rt::rtmp::Arguments& args);
   void memberCall(Room& room, Guest& guest, rt::rtmp::ServerConnection& client, const std::string& name,
                   const rt::rtmp::Arguments& args);
+  void report(Room& room, Guest& guest, const rt::rtmp::Arguments& args);
 
   void scheduleCharge(Room& room, Guest& guest);
   void chargeMinute(std::int64_t roomCode, std::uint64_t connectionId);

@@ -106,6 +106,12 @@ void ScriptedPerformer::registered(const Arguments& args) {
   link_.room->client().on("writeLogin", [this](const Arguments& a) {
     if (a.size() > 2 && a[2].isString() && !a[2].text().empty()) reply(a[2].text() + "さん、いらっしゃい！ゆっくりしていってね♪");
   });
+  // A member's present reaches her as the room's notice; she thanks him in the chat.
+  link_.room->client().on("writeGiriNew", [this](const Arguments& a) {
+    if (a.empty() || !a[0].isString()) return;
+    log_("scripted performer " + handle_ + " received a present: " + a[0].text());
+    reply("プレゼントありがとう！とってもうれしい♪");
+  });
   // As her app answers a member's two-shot request: back to him through the room.
   link_.room->client().on("send2shotStatus", [this](const Arguments& a) {
     if (a.size() > 1 && link_.room) link_.room->send("ask2shotResponse", rt::rtmp::args(true, a[1]));

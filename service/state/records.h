@@ -50,6 +50,16 @@ struct AttributionRecord {
   std::int64_t receivedAt = 0;
 };
 
+// A member's report of someone in a room: the performer, or a member by handle.
+struct ChatReport {
+  std::int64_t id = 0;
+  std::int64_t performerCode = 0;  // the room
+  std::int64_t memberCode = 0;     // who reported
+  std::string targetKind;          // "performer" or "member"
+  std::string targetHandle;
+  std::int64_t reportedAt = 0;
+};
+
 // Seed accounts carry the clear password only until it is hashed at seeding.
 struct PerformerSeed {
   Performer performer;

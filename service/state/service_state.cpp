@@ -89,6 +89,14 @@ CREATE TABLE IF NOT EXISTS log_lines (
   line TEXT NOT NULL,
   received_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS chat_reports (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  performer_code INTEGER NOT NULL,
+  member_code INTEGER NOT NULL,
+  target_kind TEXT NOT NULL,
+  target_handle TEXT NOT NULL,
+  reported_at INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS attribution_reports (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   activity TEXT NOT NULL,
@@ -604,6 +612,24 @@ rt::Result<std::vector<AttributionRecord>> ServiceState::attributionRecords() {
                       r.currency = row.text(8);
                       r.receivedAt = row.integer(9);
                       records.push_back(std::move(r));
+                    });
+  if (!s) return s.error();
+  return records;
+}
+
+rt::Status ServiceState::recordReport(const ChatReport& r) {
+  return db_->run("INSERT INTO chat_reports (performer_code, member_code, target_kind, target_handle, reported_at) "
+                  "VALUES (?, ?, ?, ?, ?)",
+                  {r.performerCode, r.memberCode, r.targetKind, r.targetHandle, r.reportedAt});
+}
+
+rt::Result<std::vector<ChatReport>> ServiceState::reports() {
+  std::vector<ChatReport> records;
+  auto s = db_->run("SELECT id, performer_code, member_code, target_kind, target_handle, reported_at FROM chat_reports "
+                    "ORDER BY id",
+                    {}, [&](const SqlRow& row) {
+                      records.push_back({row.integer(0), row.integer(1), row.integer(2), row.text(3), row.text(4),
+                                         row.integer(5)});
                     });
   if (!s) return s.error();
   return records;

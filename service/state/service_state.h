@@ -121,6 +121,10 @@ class ServiceState {
   // Every stored report, oldest first.
   rt::Result<std::vector<AttributionRecord>> attributionRecords();
 
+  rt::Status recordReport(const ChatReport& report);
+  // Every stored report, oldest first.
+  rt::Result<std::vector<ChatReport>> reports();
+
   static constexpr int kCardSize = 10;
   static constexpr std::int64_t kStampToleranceSeconds = 10;
 

@@ -9,6 +9,7 @@ namespace app {
 namespace {
 
 constexpr const char* kCommentBox = "fullComment.commentScr_mc";
+constexpr const char* kPanelsListener = "MemberChatScreen.panels";
 // video_mc's own box, design units; the layout scales it for the screen.
 constexpr double kVideoW = 1080, kVideoH = 810;
 
@@ -68,16 +69,31 @@ MemberChatScreen::MemberChatScreen(MemberChatScreenServices services, MemberRoom
                     .sendStamp =
                         [this](const std::string& name) {
                           if (auto* stamps = stampService()) stamps->sendCallbackFunc(name);
-                        }}) {
+                        }}),
+      pointTab_(view_, {.pointManage = [this] { return intents_.pointManage(); },
+                        .storeItems = services_.storeItems,
+                        .purchase = services_.purchase,
+                        .writeSystem = [this](std::string_view text) { intents_.writeSystem(text); },
+                        .reloadPoint = [this] { intents_.reloadPoint(); },
+                        .closeOtherPanels = [this] { closePanels({chat_panel::MENU, chat_panel::PRESENT, chat_panel::SHOT}); }}),
+      presentTab_(view_, {.chipInfo = [this] { return intents_.chipInfo(); },
+                          .transChipPoint = [this](int present) { intents_.transChipPoint(present); },
+                          .closeOtherPanels = [this] { closePanels({chat_panel::MENU, chat_panel::POINT, chat_panel::SHOT}); }}),
+      reportDialog_(services_.root, {.createReportTargetList = [this] { return intents_.createReportTargetList(); },
+                                     .doReport = [this] { intents_.doReport(); },
+                                     .doReportMember = [this](std::string_view handle) { intents_.doReportMember(handle); }}),
+      recordWarn_(view_) {
   view_.find("movie_mc.video_mc")->addChild(video_);
   view_.find(kCommentBox)->addChild(services_.commentList);
   comments_ = std::make_unique<CommentScrollbar>(
       services_.loop, *services_.commentList, services_.richText, services_.stampPictures,
       [this] { return std::uniform_real_distribution<double>(0, 10000)(random_); },
       CLogOutcomes{.openLink = services_.openLink});
+  services_.stage.root().listen(rt::display::EventType::Resize, kPanelsListener, [this](auto&) { fitPanelsToStage(); });
 }
 
 MemberChatScreen::~MemberChatScreen() {
+  services_.stage.root().unlisten(rt::display::EventType::Resize, kPanelsListener);
   video_->attach(nullptr);
   comments_.reset();
   if (auto* video = view_.find("movie_mc.video_mc")) video->removeChild(*video_);
@@ -100,7 +116,10 @@ ChatPanelHooks MemberChatScreen::panelHooks() {
   return {.isView =
               [this](std::string_view panel) {
                 if (panel == chat_panel::MENU) return menuTab_.isView();
+                if (panel == chat_panel::POINT) return pointTab_.isView();
+                if (panel == chat_panel::PRESENT) return presentTab_.isView();
                 if (panel == chat_panel::TEMPLATE) return templateTab_.isView();
+                if (panel == chat_panel::REPORT) return reportDialog_.isView();
                 return panel == chat_panel::SHOT && shotTab_.isView();
               },
           .close =
@@ -108,6 +127,9 @@ ChatPanelHooks MemberChatScreen::panelHooks() {
                 if (panel == chat_panel::MENU) return menuTab_.UnInitialize();
                 if (panel == chat_panel::SHOT) return shotTab_.UnInitialize();
                 if (panel == chat_panel::TEMPLATE) return templateTab_.UnInitialize();
+                if (panel == chat_panel::POINT) return pointTab_.UnInitialize();
+                if (panel == chat_panel::PRESENT) return presentTab_.UnInitialize();
+                if (panel == chat_panel::REPORT) return reportDialog_.UnInitialize();
                 ExternalLogger::log("chat panel close: " + std::string(panel));
               },
           .closeDiaWeb = services_.closeDiaWeb,
@@ -115,8 +137,9 @@ ChatPanelHooks MemberChatScreen::panelHooks() {
 }
 
 void MemberChatScreen::closePanels(std::initializer_list<std::string_view> panels) {
-  const auto hooks = panelHooks();
-  for (auto panel : panels) hooks.close(panel);
+  const ChatPanelHooks hooks = panelHooks();
+  for (std::string_view panel : panels)
+    if (hooks.isView(panel)) hooks.close(panel);
 }
 
 void MemberChatScreen::openPanel(std::string_view panel) {
@@ -125,6 +148,9 @@ void MemberChatScreen::openPanel(std::string_view panel) {
   if (panel == chat_panel::PARTY) return shotTab_.addTab(ShotTabAction::TAB_PARTY);
   if (panel == chat_panel::TEMPLATE) return templateTab_.addTab(TemplateTabAction::TAB_NORMAL);
   if (panel == chat_panel::TEMPLATE_PEEP) return templateTab_.addTab(TemplateTabAction::TAB_PEEP);
+  if (panel == chat_panel::POINT) return pointTab_.getInstance();
+  if (panel == chat_panel::PRESENT) return presentTab_.getInstance();
+  if (panel == chat_panel::REPORT) return reportDialog_.showDialog();
   ExternalLogger::log("chat panel open: " + std::string(panel));
 }
 
@@ -217,6 +243,20 @@ void MemberChatScreen::showOwnCamera(std::shared_ptr<rt::display::FrameSource> p
 
 void MemberChatScreen::showPhoneMark() { ExternalLogger::log("performer marked the member as a phone user"); }
 
+void MemberChatScreen::fitPanelsToStage() {
+  const double scaleX = services_.root.scaleX(), scaleY = services_.root.scaleY();
+  if (scaleX <= 0 || scaleY <= 0) return;
+  pointTab_.fitStage(services_.stage.width() / scaleX, services_.stage.height() / scaleY);
+}
+
+void MemberChatScreen::showLimitPoint(long long) {
+  // An open point panel stays as it is.
+  if (pointTab_.isView()) return;
+  fitPanelsToStage();
+  pointTab_.getInstance();
+  pointTab_.initSuggestion();
+}
+
 void MemberChatScreen::endStay(const std::string&, int) {
   menuTab_.UnInitialize();
   twoShot_ = false;
@@ -224,6 +264,10 @@ void MemberChatScreen::endStay(const std::string&, int) {
   shotTab_.showOwnCamera(nullptr);
   templateTab_.UnInitialize();
   zoom_.reset();
+  pointTab_.stayEnded();
+  presentTab_.UnInitialize();
+  reportDialog_.UnInitialize();
+  recordWarn_.UnInitialize();
   services_.layout.followOrientation(false);
   video_->attach(nullptr);
 }

@@ -23,9 +23,14 @@
 // - the template panel (TemplateTabAction): template_bt / templatePeep_bt open it; its
 //   phrases go to the stay, its stamps through the stamp service; the end closes it.
 // - the zoom of her picture (MovieZoom): a new one for every stay, dropped at its end.
+// - the point and present panels (PointTabAction, ChipTabAction) from the menu bar, the
+//   point panel also on its suggestion page when the balance falls below a threshold; the
+//   report dialog (ReportDialogAction) from report_bt; the recording-warning overlay
+//   (RecordWarnDialogAction). The end closes them all.
 // The other pop-up panels are later work: opening or closing one is a debug line.
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -38,6 +43,11 @@
 #include "app/view/male/shot_tab_action.h"
 #include "app/view/male/template_tab_action.h"
 #include "app/view/movie_zoom.h"
+#include "app/view/male/chip_tab_action.h"
+#include "app/view/male/menu_tab_action.h"
+#include "app/view/male/point_tab_action.h"
+#include "app/view/male/record_warn_dialog_action.h"
+#include "app/view/male/report_dialog_action.h"
 #include "app/view/screen_layout.h"
 #include "runtime/display/stage.h"
 
@@ -60,6 +70,9 @@ struct MemberChatScreenServices {
   std::function<rt::display::Element::Ptr()> makeCategoryButton;
   std::function<void()> closeDiaWeb;
   std::function<void()> viewDiaWeb;
+  // The platform's store products for the chat and the store purchase of one; empty: none.
+  std::function<std::vector<PurchaseItem>()> storeItems;
+  std::function<void(const std::string& productId)> purchase;
 };
 
 class MemberChatScreen final : public MemberRoomView {
@@ -82,6 +95,10 @@ class MemberChatScreen final : public MemberRoomView {
   TemplateTabAction& templateTab() { return templateTab_; }
   // Null outside a stay.
   MovieZoom* zoom() { return zoom_.get(); }
+  PointTabAction& pointTab() { return pointTab_; }
+  ChipTabAction& presentTab() { return presentTab_; }
+  ReportDialogAction& reportDialog() { return reportDialog_; }
+  RecordWarnDialogAction& recordWarn() { return recordWarn_; }
   rt::display::VideoSurface& video() { return *video_; }
 
   void showChatScreen(const RoomEntryInfo& info) override;
@@ -94,6 +111,7 @@ class MemberChatScreen final : public MemberRoomView {
   void showOwnCamera(std::shared_ptr<rt::display::FrameSource> preview) override;
   void showPhoneMark() override;
   void endStay(const std::string& endTextHtml, int status) override;
+  void showLimitPoint(long long threshold) override;
 
   // 1234567 as "1,234,567".
   static std::string groupedDigits(long long value);
@@ -103,6 +121,9 @@ class MemberChatScreen final : public MemberRoomView {
   StampService* stampService() const;
   void setText(std::string_view path, const std::string& text);
   void openPanel(std::string_view panel);
+  // The point panel placed for the stage's orientation.
+  void fitPanelsToStage();
+  // Closes those of `panels` that are open.
   void closePanels(std::initializer_list<std::string_view> panels);
 
   MemberChatScreenServices services_;
@@ -115,6 +136,10 @@ class MemberChatScreen final : public MemberRoomView {
   ShotTabAction shotTab_;
   TemplateTabAction templateTab_;
   std::unique_ptr<MovieZoom> zoom_;
+  PointTabAction pointTab_;
+  ChipTabAction presentTab_;
+  ReportDialogAction reportDialog_;
+  RecordWarnDialogAction recordWarn_;
   bool peeping_ = false;
   bool twoShot_ = false;
   bool invited_ = false;  // he became the main member: shot_bt opens the invitation

@@ -5,6 +5,8 @@
 
 #include "app/movie_controller.h"
 #include "app/view/male/pop_up_place.h"
+#include "app/utils/external_logger.h"
+#include "app/view/male/panel_on_top.h"
 
 namespace app {
 namespace {
@@ -116,10 +118,7 @@ void MenuTabAction::showPage(int frame) {
   panel_.setVisible(true);
   placePopUp(panel_);
   // On top of everything on the chat screen, the other pop-ups included.
-  if (view_.children().back().get() != &panel_) {
-    auto kept = view_.removeChild(panel_);
-    view_.addChild(std::move(kept));
-  }
+  putOnTop(view_, panel_);
 }
 
 void MenuTabAction::showCameraPage() {

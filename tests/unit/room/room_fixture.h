@@ -21,6 +21,7 @@
 #include "runtime/net/rtmp/server_connection.h"
 #include "runtime/net/rtmp/server_shared_object.h"
 #include "tests/support/fake_dialog_extension.h"
+#include "tests/support/fake_gateway.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/fake_media_devices.h"
 #include "tests/support/temp_folder.h"
@@ -97,6 +98,7 @@ struct ViewRecord : app::MemberRoomView {
   std::vector<std::shared_ptr<rt::display::FrameSource>> ownCamera;
   int phoneMarks = 0;
   std::vector<std::pair<std::string, int>> ends;
+  std::vector<long long> limits;
 
   void showChatScreen(const app::RoomEntryInfo& info) override { entries.push_back(info); }
   void showVideo(std::shared_ptr<rt::display::FrameSource> s) override { videos.push_back(std::move(s)); }
@@ -111,6 +113,7 @@ struct ViewRecord : app::MemberRoomView {
   void showOwnCamera(std::shared_ptr<rt::display::FrameSource> s) override { ownCamera.push_back(std::move(s)); }
   void showPhoneMark() override { ++phoneMarks; }
   void endStay(const std::string& text, int status) override { ends.emplace_back(text, status); }
+  void showLimitPoint(long long threshold) override { limits.push_back(threshold); }
 
   std::vector<std::string> texts() const {
     std::vector<std::string> out;
@@ -162,6 +165,7 @@ class RoomTest : public ::testing::Test {
                                 .stores = stores_,
                                 .twoShotWait = twoShotWait_,
                                 .allowPlainRtmp = false,
+                                .suggestOnlyWithOneClick = suggestOnlyWithOneClick_,
                                 .createPlayer = [this]() -> std::unique_ptr<rt::media::StreamPlayer> {
                                   return std::make_unique<CountingPlayer>(&playedTags_);
                                 }},
@@ -178,19 +182,10 @@ class RoomTest : public ::testing::Test {
   }
 
   // The gateway request for `operation` not yet answered, answered with `body`.
-  bool answerGateway(std::string_view operation, Value body) {
-    for (const auto& sent : http_.sent()) {
-      if (answered_.count(sent.id)) continue;
-      auto packet = rt::remoting::decodePacket(sent.request.body);
-      if (!packet || packet->messages.size() != 1 || !packet->messages[0].target.ends_with(operation)) continue;
-      answered_.insert(sent.id);
-      rt::remoting::Packet answer;
-      answer.messages.push_back({packet->messages[0].response + "/onResult", "null", std::move(body)});
-      http_.answer(sent.id, 200, rt::remoting::encodePacket(answer).value());
-      loop_.runPending();
-      return true;
-    }
-    return false;
+  bool answerGateway(std::string_view operation, Value body, bool fault = false) {
+    const bool answered = gatewayAnswers_.answer(operation, std::move(body), fault);
+    loop_.runPending();
+    return answered;
   }
 
   static Value status(int state, bool ssl = true) {
@@ -241,7 +236,7 @@ class RoomTest : public ::testing::Test {
   rt::VirtualLoop loop_;
   testing_support::FakeHttpClient http_{loop_};
   app::RemotingService gateway_{loop_, http_, "https://127.0.0.1:8443/pelm/gateway"};
-  std::set<rt::http::RequestId> answered_;
+  testing_support::FakeGateway gatewayAnswers_{http_};
   FakeRoom fakeRoom_;
   rt::rtmp::MediaServer server_{loop_, fakeRoom_};
   rtmp_test::LoopbackNetwork network_{loop_, server_};
@@ -253,6 +248,7 @@ class RoomTest : public ::testing::Test {
   testing_support::FakePermissions permissions_{loop_};
   rt::Timer twoShotWait_{loop_, 10000, 0};
   ViewRecord view_;
+  bool suggestOnlyWithOneClick_ = false;
   int screen_ = 1;
   bool webVisible_ = true;
   int reloads_ = 0;

@@ -88,7 +88,8 @@ TEST_F(AdminRoutesTest, PushChecksItsArgumentsAndRecordsWhatWasSent) {
 
 TEST_F(AdminRoutesTest, EveryActionHasARoute) {
   const std::set<std::string> routed(std::begin(svc::AdminRoutes::kPaths), std::end(svc::AdminRoutes::kPaths));
-  for (const char* path : {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime", "/admin/push", "/admin/attribution"})
+  for (const char* path : {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime", "/admin/push", "/admin/attribution",
+                           "/admin/reports"})
     EXPECT_TRUE(routed.count(path)) << path;
 }
 
@@ -117,6 +118,18 @@ TEST_F(AdminRoutesTest, ListsTheStoredAttributionReportsAsJsonLinesOnlyWithTheTo
   EXPECT_NE(listing.body.find(R"("activity":"install")"), std::string::npos);
   EXPECT_NE(listing.body.find(R"("eventToken":"cpay01")", firstEnd), std::string::npos);
   EXPECT_NE(listing.body.find(R"("revenue":1200.0)", firstEnd), std::string::npos);
+}
+
+TEST_F(AdminRoutesTest, ListsTheMembersReportsAsJsonLinesOnlyWithTheToken) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(answer("/admin/reports", token, "").body, "");
+  ASSERT_TRUE(state_->recordReport({.performerCode = 101, .memberCode = 2001, .targetKind = "member",
+                                    .targetHandle = "じろう", .reportedAt = 1700000000}));
+  EXPECT_EQ(post("/admin/reports", "", ""), 401);
+  EXPECT_EQ(answer("/admin/reports", token, "").body,
+            R"({"id":1,"performerCode":101,"memberCode":2001,"targetKind":"member","targetHandle":"じろう",)"
+            R"("reportedAt":1700000000})"
+            "\n");
 }
 
 }  // namespace

@@ -87,6 +87,23 @@ TEST_F(GatewayTest, OptionsFcsWordsAndPurchases) {
   EXPECT_FALSE(call(op("doOneClickRequest"), {Value(16605), Value(2003), Value(101), Value(points)}).body.asBool(true));
 }
 
+// A card purchase credits nothing unless it is made from a known performer's room for an
+// amount on offer.
+TEST_F(GatewayTest, ACardPurchaseForAnUnknownPerformerOrAnAmountNotOfferedIsRefusedAndCreditsNothing) {
+  const auto before = state_->member(2001)->points;
+  const auto offered = call(op("getBuyPointList"), {Value(16605), Value(2001)}).body[1];
+  const auto points = offered["point"].asInt(), bonus = offered["bonus"].asInt(0);
+  ASSERT_GT(bonus, 0);
+  const std::pair<std::int64_t, std::int64_t> refused[] = {
+      {999999, points}, {0, points}, {-101, points}, {101, points + bonus}, {101, points - 1}, {101, 0}};
+  for (const auto& [performer, amount] : refused) {
+    const auto a = call(op("doOneClickRequest"), {Value(16605), Value(2001), Value(performer), Value(amount)});
+    EXPECT_EQ(a.kind, rt::remoting::Answer::Kind::Result) << performer << " " << amount;
+    EXPECT_FALSE(a.body.asBool(true)) << performer << " " << amount;
+  }
+  EXPECT_EQ(state_->member(2001)->points, before);
+}
+
 struct FaultCase {
   const char* name;
   std::string operation;

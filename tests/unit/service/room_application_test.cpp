@@ -349,6 +349,29 @@ TEST_F(RoomApplicationTest, ReloadPointAndPresents) {
   EXPECT_EQ((*taro.last("updatePoint"))[0].asInt(), 700);
 }
 
+TEST_F(RoomApplicationTest, AMembersReportIsKeptAndAMalformedOneIsNot) {
+  performer();
+  Peer& taro = member("taro", "taro-pass");
+  // The performer named is the room's, whatever the member's app sent.
+  taro.connection->call("report", {}, 101, 2001, "performer", "someone else");
+  taro.connection->call("report", {}, 101, 2001, "member", "じろう");
+  for (const char* kind : {"admin", ""}) taro.connection->call("report", {}, 101, 2001, kind, "じろう");
+  taro.connection->call("report", {}, 101, 2001, "member", "");
+  taro.connection->call("report", {}, 101, 2001, "member", std::string(257, 'a'));
+  taro.connection->call("report", {}, 101, 2001, "member", std::string("\xff\xfe"));
+  taro.connection->call("report", {}, 101, 2001, "member");
+  loop_.runPending();
+  auto reports = state_->reports();
+  ASSERT_TRUE(reports) << reports.error().describe();
+  ASSERT_EQ(reports->size(), 2u);
+  EXPECT_EQ((*reports)[0].performerCode, 101);
+  EXPECT_EQ((*reports)[0].memberCode, 2001);
+  EXPECT_EQ((*reports)[0].targetKind, "performer");
+  EXPECT_EQ((*reports)[0].targetHandle, "はな");
+  EXPECT_EQ((*reports)[1].targetKind, "member");
+  EXPECT_EQ((*reports)[1].targetHandle, "じろう");
+}
+
 TEST_F(RoomApplicationTest, AdministratorEnds) {
   Peer& hana = performer();
   Peer& taro = member("taro", "taro-pass");

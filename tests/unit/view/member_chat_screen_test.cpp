@@ -97,7 +97,9 @@ struct MemberChatScreenTest : ChatScreenFixture {
                                                 "stamp_category.json", app::StampAction::categoryButtonNeeds());
                                           },
                                       .closeDiaWeb = {},
-                                      .viewDiaWeb = {}},
+                                      .viewDiaWeb = {},
+                                      .storeItems = {},
+                                      .purchase = {}},
         intents);
   }
   void TearDown() override {
@@ -276,6 +278,50 @@ TEST_F(MemberChatScreenTest, ACatalogueCodeThatMakesNoStampNameLoadsNoPicture) {
   tap("templateTab.h_bt");
   tap("templateTab.phrases_mc.t1");
   EXPECT_EQ(intents.calls, std::vector<std::string>{"phrase:こんばんはヽ(○・▽・○)ﾉ゛"});
+}
+
+TEST_F(MemberChatScreenTest, TheMenuBarAndReportButtonOpenTheirPanelsWhichTheBackKeyAndLandscapeClose) {
+  enter();
+  tap("menu_mc.point_bt");
+  ASSERT_TRUE(screen->pointTab().isView());
+  EXPECT_EQ(el("pointTab").currentFrame(), app::PointTabAction::NO_QUICK_FRAME) << "no point manager, no offers";
+  EXPECT_EQ(main->find("view_mc")->children().back()->name(), "pointTab");
+  tap("menu_mc.menu_bt");
+  tap("menu_mc.point_bt");
+  EXPECT_FALSE(screen->menuTab().isView()) << "the point panel closes the menu";
+  down(centreOf(el("report_bt")));
+  up(centreOf(el("report_bt")));
+  ASSERT_TRUE(screen->reportDialog().isView());
+  screen->backKey();  // closes both; nothing is left for the logout confirmation
+  EXPECT_FALSE(screen->pointTab().isView());
+  EXPECT_FALSE(screen->reportDialog().isView());
+  EXPECT_FALSE(screen->menuTab().isView());
+
+  tap("menu_mc.point_bt");
+  down(centreOf(el("report_bt")));
+  up(centreOf(el("report_bt")));
+  stage.resize(1920, 1080);
+  loop.runPending();
+  EXPECT_FALSE(screen->pointTab().isView());
+  EXPECT_FALSE(screen->reportDialog().isView());
+  // A suggestion in landscape shows the panel at the bottom of the landscape stage, and
+  // back in portrait at its place on the chat screen.
+  screen->showLimitPoint(1000);
+  ASSERT_TRUE(screen->pointTab().isView());
+  EXPECT_EQ(el("pointTab").currentFrame(), app::PointTabAction::NO_QUICK_FRAME);
+  EXPECT_EQ(el("pointTab").x(), -540);
+  EXPECT_EQ(el("pointTab").y(), 1080 - 810 - 24);
+  stage.resize(1080, 1920);
+  loop.runPending();
+  ASSERT_TRUE(screen->pointTab().isView());
+  EXPECT_EQ(el("pointTab").x(), 0);
+  EXPECT_EQ(el("pointTab").y(), 1086);
+  screen->recordWarn().view();
+  EXPECT_TRUE(el("movie_mc.warnDialog").shown());
+  screen->endStay("ログアウトしました。", 0);
+  EXPECT_FALSE(screen->pointTab().isView());
+  EXPECT_FALSE(screen->recordWarn().isView());
+  EXPECT_FALSE(el("movie_mc.warnDialog").shown());
 }
 
 TEST(MemberChatScreenDigits, GroupsThousands) {
