@@ -26,6 +26,9 @@ int pixelsNear(const QImage& image, QRgb colour, const QRect& area) {
 
 TEST_F(DesktopShell, AMemberSetsHerVolumeAsksForATwoShotSeesHimselfTurnsThePhoneAndEndsIt) {
   service_e2e::ServiceProcess service(serviceFolder());
+  // Charged by the minute, as in service: a two-shot charged every second would soon bring
+  // up the purchase suggestion over the menu bar.
+  service.setChargeIntervalSeconds(60);
   ASSERT_TRUE(service.start()) << service.output();
   ScriptedPerformer performer(service);
   ASSERT_TRUE(performer.started());
