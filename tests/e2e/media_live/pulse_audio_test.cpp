@@ -16,7 +16,7 @@
 
 #include "desktop/media/audio_output.h"
 #include "desktop/media/desktop_media_devices.h"
-#include "desktop/media/speex_codec.h"
+#include "desktop/media/sound_decoder.h"
 #include "desktop/runtime/qt_event_loop.h"
 #include "runtime/media/speex_tag.h"
 #include "tests/e2e/service_support/service_process.h"
@@ -92,14 +92,14 @@ TEST_F(PulseAudio, TheRealMicrophoneIsUsedAndItsSoundReachesTheStreamAsSpeex) {
   EXPECT_EQ(microphone->activityLevel(), -1);
 
   // The sine source comes back out of Speex as sound, not silence.
-  auto decoder = desk::media::SpeexDecoder::open();
+  auto decoder = desk::media::SoundDecoder::open(rt::media::SoundFormat::Speex, rt::media::kSpeexSampleRate, 1);
   ASSERT_TRUE(decoder);
   double energy = 0;
   std::size_t count = 0;
   for (std::size_t i = 10; i < frames.size(); ++i) {
     auto samples = (*decoder)->decode(frames[i]);
     ASSERT_TRUE(samples);
-    for (auto s : *samples) energy += double(s) * s, ++count;
+    for (auto s : samples->samples) energy += double(s) * s, ++count;
   }
   ASSERT_GT(count, 0u);
   EXPECT_GT(std::sqrt(energy / static_cast<double>(count)), 300);
