@@ -1,9 +1,10 @@
 #pragma once
-// The speaker for played streams: 16 kHz mono samples into a Qt Multimedia audio sink on
-// the loop's thread. Absent (null) when the machine has no output device or it refuses
-// the format; players then decode and drop the sound.
+// The speaker: interleaved 16-bit samples at one rate and channel count into a Qt
+// Multimedia audio sink on the loop's thread. Absent (null) when the machine has no output
+// device or it refuses the format; players then decode and drop the sound.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,12 +15,15 @@ namespace desk::media {
 
 class AudioOutput {
  public:
-  static std::unique_ptr<AudioOutput> openDefault();
+  // 16 kHz mono is what the microphone's loop-back plays.
+  static std::unique_ptr<AudioOutput> openDefault(int sampleRate = 16000, int channels = 1);
   ~AudioOutput();
 
+  int sampleRate() const { return sampleRate_; }
+  int channels() const { return channels_; }
   // Plays the samples at `volume` (0-1); what does not fit the device's buffer is dropped,
-  // so a slow device never holds up the loop.
-  void play(const std::vector<std::int16_t>& samples, double volume);
+  // so a slow device never holds up the loop. The samples per channel taken.
+  std::int64_t play(const std::vector<std::int16_t>& samples, double volume);
   // How much sound the device has played so far.
   std::int64_t playedMicroseconds() const;
 
@@ -27,6 +31,11 @@ class AudioOutput {
   AudioOutput() = default;
   std::unique_ptr<QAudioSink> sink_;
   QIODevice* device_ = nullptr;
+  int sampleRate_ = 0;
+  int channels_ = 0;
 };
+
+// How a player opens a speaker for the sound it decodes: null when there is none.
+using AudioOutputOpener = std::function<std::unique_ptr<AudioOutput>(int sampleRate, int channels)>;
 
 }  // namespace desk::media
