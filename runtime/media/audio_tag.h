@@ -12,7 +12,7 @@
 namespace rt::media {
 
 // The sound formats of the tag header that are played.
-enum class SoundFormat : int { Mp3 = 2, Nellymoser = 4, Nellymoser16k = 5, Nellymoser8k = 6, Aac = 10, Speex = 11, Mp3At8k = 14 };
+enum class SoundFormat : int { Mp3 = 2, Nellymoser16k = 4, Nellymoser8k = 5, Nellymoser = 6, Aac = 10, Speex = 11, Mp3At8k = 14 };
 
 // Far above one frame of any of these codecs (an MP3 frame is under 3 KiB, an AAC frame of
 // eight channels under 6 KiB): more in one tag is not a frame.
