@@ -1,7 +1,10 @@
 #pragma once
 // The speaker: interleaved 16-bit samples at one rate and channel count into a Qt
-// Multimedia audio sink on the loop's thread. Absent (null) when the machine has no output
-// device or it refuses the format; players then decode and drop the sound.
+// Multimedia audio sink on the loop's thread. The sink pulls from a feed that holds what
+// was played into it and gives silence while there is none, so the device never stops on
+// an underrun and its clock keeps running; the silence is not counted as played sound.
+// Absent (null) when the machine has no output device or it refuses the format; players
+// then decode and drop the sound.
 
 #include <cstdint>
 #include <functional>
@@ -9,7 +12,6 @@
 #include <vector>
 
 class QAudioSink;
-class QIODevice;
 
 namespace desk::media {
 
@@ -21,16 +23,20 @@ class AudioOutput {
 
   int sampleRate() const { return sampleRate_; }
   int channels() const { return channels_; }
-  // Plays the samples at `volume` (0-1); what does not fit the device's buffer is dropped,
-  // so a slow device never holds up the loop. The samples per channel taken.
+  // Plays the samples at `volume` (0-1) after those before; what does not fit the feed
+  // (kFeedUs of sound) is dropped, so a slow device never holds up the loop. The samples
+  // per channel taken.
   std::int64_t play(const std::vector<std::int16_t>& samples, double volume);
-  // How much sound the device has played so far.
+  // How much of the sound given to play() the device has played so far.
   std::int64_t playedMicroseconds() const;
 
+  static constexpr std::int64_t kFeedUs = 500'000;
+
  private:
+  class Feed;
   AudioOutput() = default;
+  std::unique_ptr<Feed> feed_;
   std::unique_ptr<QAudioSink> sink_;
-  QIODevice* device_ = nullptr;
   int sampleRate_ = 0;
   int channels_ = 0;
 };

@@ -175,6 +175,8 @@ void FfmpegStreamPlayer::playSound(const DecodedSound& sound, std::int64_t timeM
       return;
     }
     timeline_.start(sound.sampleRate);
+    lastPlayedUs_ = 0;
+    playedMovedAt_ = loop_.now();
   }
   if (timeline_.queuedUs(output_->playedMicroseconds()) > kMaxQueuedSoundUs) {
     ++counts_.soundDropped;  // the speaker plays slower than the stream comes
@@ -188,7 +190,14 @@ void FfmpegStreamPlayer::playSound(const DecodedSound& sound, std::int64_t timeM
 
 std::optional<std::int64_t> FfmpegStreamPlayer::soundHeard() {
   if (!output_) return std::nullopt;
-  return timeline_.timeAt(output_->playedMicroseconds());
+  const std::int64_t played = output_->playedMicroseconds();
+  if (played != lastPlayedUs_) {
+    lastPlayedUs_ = played;
+    playedMovedAt_ = loop_.now();
+  } else if (loop_.now() - playedMovedAt_ > kSoundStallMs) {
+    return std::nullopt;  // a device that stopped playing is no clock
+  }
+  return timeline_.timeAt(played);
 }
 
 }  // namespace desk::media

@@ -42,10 +42,14 @@ class FfmpegStreamPlayer final : public rt::media::StreamPlayer {
   // The presentation time of the current frame on the stream's clock.
   std::int64_t currentFrameTimeMs() const { return frameTimeMs_; }
 
-  // Jobs queued for the decoder thread beyond which video is shed until a key frame.
-  static constexpr std::size_t kMaxBacklog = 24;
+  // Jobs queued for the decoder thread beyond which video is shed until a key frame: about
+  // a second of the busiest stream (Nellymoser's 86 sound frames and 25 pictures), so that
+  // a publisher's burst at its start is not taken for a slow decoder.
+  static constexpr std::size_t kMaxBacklog = 112;
   // Sound waiting at the speaker beyond which new sound is dropped.
   static constexpr std::int64_t kMaxQueuedSoundUs = 400'000;
+  // A speaker whose position has not moved for this long is no clock until it moves again.
+  static constexpr rt::TimeMs kSoundStallMs = 100;
 
  private:
   // What a sound decoder is opened for; a change opens another.
@@ -78,6 +82,8 @@ class FfmpegStreamPlayer final : public rt::media::StreamPlayer {
   std::unique_ptr<AudioOutput> output_;
   SoundTimeline timeline_;
   bool speakerRefused_ = false;  // for the sound's current rate and channels
+  std::int64_t lastPlayedUs_ = 0;
+  rt::TimeMs playedMovedAt_ = 0;
   PictureScheduler scheduler_;
   double volume_ = 1;
   rt::media::PlaybackCounts counts_;
