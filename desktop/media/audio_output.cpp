@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 #include <QAudioDevice>
@@ -13,10 +14,6 @@
 #include <QMediaDevices>
 
 namespace desk::media {
-namespace {
-// What the device itself holds: enough for a loaded machine, little enough to keep it live.
-constexpr qint64 kDeviceBufferUs = 100'000;
-}  // namespace
 
 // What the sink reads: the samples played into it, then silence. Each stretch handed to the
 // device is noted, so the device's position maps back to the samples it has played.
@@ -24,14 +21,16 @@ class AudioOutput::Feed final : public QIODevice {
  public:
   explicit Feed(int frameBytes) : frameBytes_(frameBytes) {}
 
-  // Appends whole frames up to `maxBytes` pending; the bytes taken.
-  qint64 append(const char* data, qint64 bytes, qint64 maxBytes) {
+  // Appends whole frames; of what waits, only the newest `maxBytes` are kept: the older are
+  // passed over as if played, so a device that stalled or plays slow stays with the stream.
+  void append(const char* data, qint64 bytes, qint64 maxBytes) {
     std::lock_guard lock(mutex_);
-    qint64 take = std::min<qint64>(bytes, maxBytes - static_cast<qint64>(pending_.size()));
-    take -= take % frameBytes_;
-    if (take <= 0) return 0;
-    pending_.insert(pending_.end(), data, data + take);
-    return take;
+    pending_.insert(pending_.end(), data, data + (bytes - bytes % frameBytes_));
+    const qint64 excess = static_cast<qint64>(pending_.size()) - (maxBytes - maxBytes % frameBytes_);
+    if (excess <= 0) return;
+    pending_.erase(pending_.begin(), pending_.begin() + excess);
+    soundFrames_ += excess / frameBytes_;
+    stretchEnded_ = true;  // the next stretch starts further on in the sound
   }
   // Frames of played sound once the device has played `deviceFrames` of all it read.
   std::int64_t soundFramesAt(std::int64_t deviceFrames) {
@@ -57,6 +56,8 @@ class AudioOutput::Feed final : public QIODevice {
   }
   qint64 writeData(const char*, qint64) override { return -1; }
   bool isSequential() const override { return true; }
+  // Never at its end: silence follows the sound. A sink that saw no bytes would stop reading.
+  qint64 bytesAvailable() const override { return std::numeric_limits<int>::max(); }
 
  private:
   struct Stretch {
@@ -66,10 +67,11 @@ class AudioOutput::Feed final : public QIODevice {
   };
   void note(std::int64_t frames, bool silent) {
     if (frames <= 0) return;
-    if (!stretches_.empty() && stretches_.back().silent == silent) {
+    if (!stretches_.empty() && stretches_.back().silent == silent && !stretchEnded_) {
       stretches_.back().frames += frames;
     } else {
       stretches_.push_back({deviceFrames_, soundFrames_, frames, silent});
+      stretchEnded_ = false;
     }
     deviceFrames_ += frames;
     if (!silent) soundFrames_ += frames;
@@ -81,6 +83,7 @@ class AudioOutput::Feed final : public QIODevice {
   std::deque<Stretch> stretches_;
   std::int64_t deviceFrames_ = 0;
   std::int64_t soundFrames_ = 0;
+  bool stretchEnded_ = false;
 };
 
 std::unique_ptr<AudioOutput> AudioOutput::openDefault(int sampleRate, int channels) {
@@ -97,7 +100,6 @@ std::unique_ptr<AudioOutput> AudioOutput::openDefault(int sampleRate, int channe
   output->feed_ = std::make_unique<Feed>(format.bytesPerFrame());
   output->feed_->open(QIODevice::ReadOnly);
   output->sink_ = std::make_unique<QAudioSink>(device, format);
-  output->sink_->setBufferSize(format.bytesForDuration(kDeviceBufferUs));
   output->sink_->start(output->feed_.get());
   if (output->sink_->error() != QAudio::NoError) return nullptr;
   return output;
@@ -107,16 +109,14 @@ AudioOutput::~AudioOutput() {
   if (sink_) sink_->stop();
 }
 
-std::int64_t AudioOutput::play(const std::vector<std::int16_t>& samples, double volume) {
+void AudioOutput::play(const std::vector<std::int16_t>& samples, double volume) {
   const double v = std::isnan(volume) ? 0 : std::clamp(volume, 0.0, 1.0);
   std::vector<std::int16_t> scaled(samples.size());
   std::transform(samples.begin(), samples.end(), scaled.begin(),
                  [v](std::int16_t s) { return static_cast<std::int16_t>(std::lround(s * v)); });
   const qint64 frameBytes = static_cast<qint64>(channels_ * sizeof(std::int16_t));
-  const qint64 maxBytes = kFeedUs * sampleRate_ / 1'000'000 * frameBytes;
-  return feed_->append(reinterpret_cast<const char*>(scaled.data()),
-                       static_cast<qint64>(scaled.size() * sizeof(std::int16_t)), maxBytes) /
-         frameBytes;
+  feed_->append(reinterpret_cast<const char*>(scaled.data()), static_cast<qint64>(scaled.size() * sizeof(std::int16_t)),
+                kFeedUs * sampleRate_ / 1'000'000 * frameBytes);
 }
 
 std::int64_t AudioOutput::playedMicroseconds() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The speaker: interleaved 16-bit samples at one rate and channel count into a Qt
 // Multimedia audio sink on the loop's thread. The sink pulls from a feed that holds what
-// was played into it and gives silence while there is none, so the device never stops on
-// an underrun and its clock keeps running; the silence is not counted as played sound.
+// was played into it (the newest kFeedUs of it) and gives silence while there is none, so
+// the device never stops on an underrun and its clock keeps running; the silence is not
+// counted as played sound, the sound passed over is.
 // Absent (null) when the machine has no output device or it refuses the format; players
 // then decode and drop the sound.
 
@@ -23,14 +24,14 @@ class AudioOutput {
 
   int sampleRate() const { return sampleRate_; }
   int channels() const { return channels_; }
-  // Plays the samples at `volume` (0-1) after those before; what does not fit the feed
-  // (kFeedUs of sound) is dropped, so a slow device never holds up the loop. The samples
-  // per channel taken.
-  std::int64_t play(const std::vector<std::int16_t>& samples, double volume);
-  // How much of the sound given to play() the device has played so far.
+  // Plays the samples at `volume` (0-1) after those before. Of the sound waiting, the
+  // newest kFeedUs is kept: a slow or stalled device never holds up the loop, and what it
+  // plays stays with the stream.
+  void play(const std::vector<std::int16_t>& samples, double volume);
+  // How much of the sound given to play() the device has played (or passed over) so far.
   std::int64_t playedMicroseconds() const;
 
-  static constexpr std::int64_t kFeedUs = 500'000;
+  static constexpr std::int64_t kFeedUs = 400'000;
 
  private:
   class Feed;

@@ -117,8 +117,11 @@ void FfmpegStreamPlayer::postPictures(std::vector<DecodedPicture> pictures) {
   for (auto& p : pictures)
     handoff_.post([this, timeMs = p.timeMs, image = std::make_shared<rt::display::Image>(std::move(p.image))] {
       ++counts_.videoFrames;
+      if (!newestPictureMs_ || timeMs > *newestPictureMs_) newestPictureMs_ = timeMs;
+      pictureAt_ = loop_.now();
       scheduler_.add(timeMs, image);
       counts_.picturesDropped = scheduler_.dropped();
+      releaseSound();
     });
 }
 
@@ -131,9 +134,10 @@ void FfmpegStreamPlayer::show(const PictureScheduler::Shown& shown) {
     rt::debugOut(std::string("played stream: ") + (counts_.picturesShown == 0 ? "first picture " : "picture size now ") +
                  std::to_string(frame_->width) + "x" + std::to_string(frame_->height));
   ++counts_.picturesShown;
-  if (shown.onSound) {
-    ++counts_.picturesOnSound;
-    counts_.worstSoundOffsetMs = std::max(counts_.worstSoundOffsetMs, std::abs(shown.offsetMs));
+  // How far from the sound heard now the picture is, whichever clock placed it.
+  if (const auto heard = soundHeard()) {
+    ++counts_.picturesWithSound;
+    counts_.worstSoundOffsetMs = std::max(counts_.worstSoundOffsetMs, std::abs(shown.timeMs - *heard));
   }
   counts_.picturesDropped = scheduler_.dropped();
   if (listener_) listener_();
@@ -152,8 +156,22 @@ void FfmpegStreamPlayer::decodeAudio(const SoundSetup& setup, const std::string&
   if (!sound) return handoff_.post([this, why = sound.error().describe()] { refuse(why); });
   handoff_.post([this, arrivedAt, timeMs, s = std::make_shared<DecodedSound>(std::move(*sound))] {
     lag_.decoded(arrivedAt, loop_.now());
-    playSound(*s, timeMs);
+    soundWaiting_.push_back({timeMs, std::move(s)});
+    releaseSound();
   });
+}
+
+void FfmpegStreamPlayer::releaseSound() {
+  while (!soundWaiting_.empty()) {
+    const std::int64_t timeMs = soundWaiting_.front().timeMs;
+    const bool pictureCaughtUp = newestPictureMs_ && timeMs <= *newestPictureMs_ + PictureScheduler::kJitterMs;
+    const bool noPictures = !newestPictureMs_ || loop_.now() - pictureAt_ > kPicturelessMs;
+    const bool waitedEnough = soundWaiting_.back().timeMs - timeMs > kMaxSoundWaitMs;
+    if (!pictureCaughtUp && !noPictures && !waitedEnough) return;
+    const auto sound = std::move(soundWaiting_.front().sound);
+    soundWaiting_.pop_front();
+    playSound(*sound, timeMs);
+  }
 }
 
 void FfmpegStreamPlayer::playSound(const DecodedSound& sound, std::int64_t timeMs) {
@@ -178,14 +196,9 @@ void FfmpegStreamPlayer::playSound(const DecodedSound& sound, std::int64_t timeM
     lastPlayedUs_ = 0;
     playedMovedAt_ = loop_.now();
   }
-  if (timeline_.queuedUs(output_->playedMicroseconds()) > kMaxQueuedSoundUs) {
-    ++counts_.soundDropped;  // the speaker plays slower than the stream comes
-    return;
-  }
-  const std::int64_t taken = output_->play(sound.samples, volume_);
-  timeline_.written(timeMs, taken);
-  if (taken < sound.frames()) ++counts_.soundDropped;
-  counts_.samplesToSpeaker += static_cast<std::size_t>(taken);
+  output_->play(sound.samples, volume_);
+  timeline_.written(timeMs, sound.frames());
+  counts_.samplesToSpeaker += static_cast<std::size_t>(sound.frames());
 }
 
 std::optional<std::int64_t> FfmpegStreamPlayer::soundHeard() {

@@ -5,10 +5,11 @@
 // the rate and channels it decodes to; pictures wait in the jitter buffer for the sound
 // heard (or the stream clock) to reach their time, so picture and sound keep together.
 // When the decoder falls behind (its queue too long, or media waiting more than about a
-// second), video waits for the next key frame and sound is dropped, and sound beyond
-// kMaxQueuedSoundUs at the speaker is dropped, so playback never drifts.
+// second), video waits for the next key frame and sound is dropped, and the speaker keeps
+// only its newest AudioOutput::kFeedUs of sound, so playback never drifts.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,10 +47,13 @@ class FfmpegStreamPlayer final : public rt::media::StreamPlayer {
   // a second of the busiest stream (Nellymoser's 86 sound frames and 25 pictures), so that
   // a publisher's burst at its start is not taken for a slow decoder.
   static constexpr std::size_t kMaxBacklog = 112;
-  // Sound waiting at the speaker beyond which new sound is dropped.
-  static constexpr std::int64_t kMaxQueuedSoundUs = 400'000;
   // A speaker whose position has not moved for this long is no clock until it moves again.
   static constexpr rt::TimeMs kSoundStallMs = 100;
+  // Decoded sound waits for the pictures of its time, which encoders send later (their
+  // look-ahead and B-frames), at most this long ahead of them; without pictures for
+  // kPicturelessMs (a stream of sound alone, a camera switched off) it plays at once.
+  static constexpr std::int64_t kMaxSoundWaitMs = 1500;
+  static constexpr rt::TimeMs kPicturelessMs = 500;
 
  private:
   // What a sound decoder is opened for; a change opens another.
@@ -70,6 +74,7 @@ class FfmpegStreamPlayer final : public rt::media::StreamPlayer {
   void decodeAudio(const SoundSetup& setup, const std::string& frame, std::int64_t timeMs, rt::TimeMs arrivedAt);
   void postPictures(std::vector<DecodedPicture> pictures);
   // On the loop.
+  void releaseSound();
   void playSound(const DecodedSound& sound, std::int64_t timeMs);
   std::optional<std::int64_t> soundHeard();
   void show(const PictureScheduler::Shown& shown);
@@ -82,6 +87,13 @@ class FfmpegStreamPlayer final : public rt::media::StreamPlayer {
   std::unique_ptr<AudioOutput> output_;
   SoundTimeline timeline_;
   bool speakerRefused_ = false;  // for the sound's current rate and channels
+  struct WaitingSound {
+    std::int64_t timeMs;
+    std::shared_ptr<DecodedSound> sound;
+  };
+  std::deque<WaitingSound> soundWaiting_;  // decoded, not yet given to the speaker
+  std::optional<std::int64_t> newestPictureMs_;
+  rt::TimeMs pictureAt_ = 0;  // when the newest picture was decoded
   std::int64_t lastPlayedUs_ = 0;
   rt::TimeMs playedMovedAt_ = 0;
   PictureScheduler scheduler_;

@@ -22,9 +22,4 @@ std::optional<std::int64_t> SoundTimeline::timeAt(std::int64_t playedUs) {
   return b.timeMs + (played - b.startFrame) * 1000 / rate_;
 }
 
-std::int64_t SoundTimeline::queuedUs(std::int64_t playedUs) const {
-  const std::int64_t queued = writtenFrames_ - frameAt(playedUs);
-  return queued > 0 && rate_ ? queued * 1'000'000 / rate_ : 0;
-}
-
 }  // namespace desk::media

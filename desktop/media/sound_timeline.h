@@ -19,8 +19,6 @@ class SoundTimeline {
   // The stream time heard once the speaker has played `playedUs`; none before the first
   // block and once it has played all it was given (it ran dry).
   std::optional<std::int64_t> timeAt(std::int64_t playedUs);
-  // What was written and not yet played.
-  std::int64_t queuedUs(std::int64_t playedUs) const;
 
  private:
   struct Block {

@@ -18,17 +18,16 @@ struct PlaybackCounts {
   // Pictures shown at their time, and decoded ones whose time passed before their turn.
   std::size_t picturesShown = 0;
   std::size_t picturesDropped = 0;
-  // Shown while the sound heard was the clock, and the largest distance then between a
-  // picture's time and the sound's.
-  std::size_t picturesOnSound = 0;
+  // Shown while sound was heard, and the largest distance then between a picture's time
+  // and the sound's.
+  std::size_t picturesWithSound = 0;
   std::int64_t worstSoundOffsetMs = 0;
   // Decoded sound: samples per channel, and the rate and channels of the latest.
   std::size_t audioSamples = 0;
   int audioSampleRate = 0;
   int audioChannels = 0;
-  // Samples per channel the speaker took, and sound frames it could not take in full.
+  // Samples per channel handed to the speaker.
   std::size_t samplesToSpeaker = 0;
-  std::size_t soundDropped = 0;
 };
 
 class StreamPlayer : public rt::rtmp::MediaSink, public rt::display::FrameSource {

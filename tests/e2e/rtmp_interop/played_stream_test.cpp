@@ -138,7 +138,7 @@ class PlayedStreamInterop : public ::testing::TestWithParam<PlayCase> {
   }
 
   QStringList videoArgs() const {
-    return {"-c:v", "libx264", "-preset", "veryfast", "-bf", "2", "-g", "25", "-pix_fmt", "yuv420p"};
+    return {"-c:v", "libx264", "-preset", "veryfast", "-threads", "1", "-bf", "2", "-g", "25", "-pix_fmt", "yuv420p"};
   }
   QStringList audioArgs(const PlayCase& c) const {
     return {"-c:a", c.audioCodec, "-ar", QString::number(c.sampleRate), "-ac", QString::number(c.channels)};
@@ -257,8 +257,8 @@ TEST_P(PlayedStreamInterop, PicturesInOrderSoundAtItsRateAndBothTogether) {
   std::cout << "[ played   ] " << c.name << ": " << counts.videoFrames << " of " << published << " pictures decoded, "
             << counts.picturesShown << " shown, " << counts.picturesDropped << " dropped; " << counts.audioSamples
             << " samples at " << counts.audioSampleRate << " Hz x " << counts.audioChannels << ", "
-            << counts.samplesToSpeaker << " to the speaker; " << counts.picturesOnSound
-            << " pictures on the sound clock, worst offset " << counts.worstSoundOffsetMs << " ms" << std::endl;
+            << counts.samplesToSpeaker << " to the speaker; " << counts.picturesWithSound
+            << " pictures shown with sound heard, worst offset " << counts.worstSoundOffsetMs << " ms" << std::endl;
   EXPECT_EQ(counts.refusedTags, 0u);
   EXPECT_GT(counts.videoFrames, published / 2);
   EXPECT_GT(counts.picturesShown, published / 2);
@@ -301,7 +301,7 @@ TEST_P(PlayedStreamInterop, PicturesInOrderSoundAtItsRateAndBothTogether) {
   // sound; the stream clock stands in meanwhile, so not every picture is on the sound.)
   if (!speaker_->running()) GTEST_SKIP() << "no PulseAudio server: the sound was decoded, not played";
   EXPECT_GT(counts.samplesToSpeaker, 0u);
-  EXPECT_GT(counts.picturesOnSound, 0u);
+  EXPECT_GT(counts.picturesWithSound, 0u);
   EXPECT_LE(counts.worstSoundOffsetMs, kSyncBoundMs);
 }
 

@@ -126,7 +126,6 @@ TEST(SoundTimelineTest, ThePlayedPositionMapsToTheStreamTimeOfItsBlock) {
   EXPECT_EQ(timeline.timeAt(0), 1000);
   EXPECT_EQ(timeline.timeAt(10'000), 1010);
   EXPECT_EQ(timeline.timeAt(21'334), 1030);
-  EXPECT_EQ(timeline.queuedUs(21'334), 21'333);
   EXPECT_FALSE(timeline.timeAt(42'667));  // all played: the speaker ran dry
 }
 
