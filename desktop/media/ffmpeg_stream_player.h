@@ -1,9 +1,10 @@
 #pragma once
 // Plays a stream's tags: reads each tag on the loop (bad ones are refused and counted),
 // decodes H.264 and the sound (AAC, MP3, Nellymoser, Speex) on its own thread, and brings
-// pictures and sound back to the loop. Sound goes to the speaker at the volume, opened at
-// the rate and channels it decodes to; pictures wait in the jitter buffer for the sound
-// heard (or the stream clock) to reach their time, so picture and sound keep together.
+// pictures and sound back to the loop. Sound waits for the pictures of its time, then goes
+// to the speaker at the volume, opened at the rate and channels it decodes to; pictures
+// wait in the jitter buffer for the sound heard (or the stream clock) to reach their time,
+// so picture and sound keep together.
 // When the decoder falls behind (its queue too long, or media waiting more than about a
 // second), video waits for the next key frame and sound is dropped, and the speaker keeps
 // only its newest AudioOutput::kFeedUs of sound, so playback never drifts.
