@@ -98,7 +98,7 @@ std::unique_ptr<AudioOutput> AudioOutput::openDefault(int sampleRate, int channe
   output->sampleRate_ = sampleRate;
   output->channels_ = channels;
   output->feed_ = std::make_unique<Feed>(format.bytesPerFrame());
-  output->feed_->open(QIODevice::ReadOnly);
+  output->feed_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);  // the sink takes what it asks for, no more
   output->sink_ = std::make_unique<QAudioSink>(device, format);
   output->sink_->start(output->feed_.get());
   if (output->sink_->error() != QAudio::NoError) return nullptr;
