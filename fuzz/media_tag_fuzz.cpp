@@ -1,6 +1,7 @@
 // The media tag readers fed arbitrary bytes as a played stream's audio and video tags:
-// the H.264 tag header, configuration record and NAL unit lengths, Annex B splitting and
-// the Speex tag. What they accept must survive being written again by our builders.
+// the H.264 tag header, configuration record and NAL unit lengths, Annex B splitting, the
+// Speex tag and the other publishers' audio tags (AAC configuration included). What they
+// accept must survive being written again by our builders.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/media/audio_tag.h"
 #include "runtime/media/avc_tag.h"
 #include "runtime/media/speex_tag.h"
 
@@ -44,7 +46,10 @@ void video(std::string_view payload) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view payload(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (data[0] & 1) {
+  if (data[0] & 2) {
+    if (auto tag = rt::media::parseAudioTag(payload))
+      check(!tag->data.empty() && tag->data.size() < payload.size() && tag->sampleRate > 0 && tag->channels >= 0);
+  } else if (data[0] & 1) {
     if (auto frame = rt::media::parseSpeexTag(payload)) check(!frame->empty() && frame->size() < payload.size());
   } else {
     video(payload);

@@ -1,32 +1,48 @@
 #pragma once
-// The speaker for played streams: 16 kHz mono samples into a Qt Multimedia audio sink on
-// the loop's thread. Absent (null) when the machine has no output device or it refuses
-// the format; players then decode and drop the sound.
+// The speaker: interleaved 16-bit samples at one rate and channel count into a Qt
+// Multimedia audio sink on the loop's thread. The sink pulls from a feed that holds what
+// was played into it (the newest kFeedUs of it) and gives silence while there is none, so
+// the device never stops on an underrun and its clock keeps running; the silence is not
+// counted as played sound, the sound passed over is.
+// Absent (null) when the machine has no output device or it refuses the format; players
+// then decode and drop the sound.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QAudioSink;
-class QIODevice;
 
 namespace desk::media {
 
 class AudioOutput {
  public:
-  static std::unique_ptr<AudioOutput> openDefault();
+  // 16 kHz mono is what the microphone's loop-back plays.
+  static std::unique_ptr<AudioOutput> openDefault(int sampleRate = 16000, int channels = 1);
   ~AudioOutput();
 
-  // Plays the samples at `volume` (0-1); what does not fit the device's buffer is dropped,
-  // so a slow device never holds up the loop.
+  int sampleRate() const { return sampleRate_; }
+  int channels() const { return channels_; }
+  // Plays the samples at `volume` (0-1) after those before. Of the sound waiting, the
+  // newest kFeedUs is kept: a slow or stalled device never holds up the loop, and what it
+  // plays stays with the stream.
   void play(const std::vector<std::int16_t>& samples, double volume);
-  // How much sound the device has played so far.
+  // How much of the sound given to play() the device has played (or passed over) so far.
   std::int64_t playedMicroseconds() const;
 
+  static constexpr std::int64_t kFeedUs = 400'000;
+
  private:
+  class Feed;
   AudioOutput() = default;
+  std::unique_ptr<Feed> feed_;
   std::unique_ptr<QAudioSink> sink_;
-  QIODevice* device_ = nullptr;
+  int sampleRate_ = 0;
+  int channels_ = 0;
 };
+
+// How a player opens a speaker for the sound it decodes: null when there is none.
+using AudioOutputOpener = std::function<std::unique_ptr<AudioOutput>(int sampleRate, int channels)>;
 
 }  // namespace desk::media

@@ -39,7 +39,8 @@ std::vector<rt::media::Camera*> DesktopMediaDevices::cameras() {
 }
 
 std::unique_ptr<rt::media::StreamPlayer> DesktopMediaDevices::createStreamPlayer() {
-  return std::make_unique<FfmpegStreamPlayer>(loop_, AudioOutput::openDefault());
+  return std::make_unique<FfmpegStreamPlayer>(
+      loop_, [](int sampleRate, int channels) { return AudioOutput::openDefault(sampleRate, channels); });
 }
 
 }  // namespace desk::media

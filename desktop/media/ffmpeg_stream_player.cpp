@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "runtime/core/debug_output.h"
 #include "runtime/media/avc_tag.h"
-#include "runtime/media/speex_tag.h"
 
 namespace desk::media {
 
 using rt::rtmp::FlvTag;
 using rt::rtmp::TagType;
 
-FfmpegStreamPlayer::FfmpegStreamPlayer(rt::EventLoop& loop, std::unique_ptr<AudioOutput> output)
-    : loop_(loop), handoff_(loop), output_(std::move(output)) {}
+FfmpegStreamPlayer::FfmpegStreamPlayer(rt::EventLoop& loop, AudioOutputOpener openSpeaker)
+    : loop_(loop),
+      handoff_(loop),
+      openSpeaker_(std::move(openSpeaker)),
+      scheduler_(loop, [this] { return soundHeard(); }, [this](const PictureScheduler::Shown& s) { show(s); }) {}
 
 FfmpegStreamPlayer::~FfmpegStreamPlayer() = default;
 
@@ -48,8 +51,11 @@ void FfmpegStreamPlayer::onVideo(const FlvTag& tag) {
       if (fallingBehind()) waitForKeyFrame_ = true;
       if (waitForKeyFrame_ && !parsed->keyFrame) return;  // shed until the decoder can start again
       waitForKeyFrame_ = false;
-      worker_.post([this, data = std::string(parsed->data), size = nalLengthSize_, key = parsed->keyFrame,
-                    at = loop_.now()] { decodeVideo(data, size, key, at); });
+      // Shown at decoding time plus the composition offset: B-frames come before the
+      // pictures they are shown after.
+      const std::int64_t timeMs = static_cast<std::int64_t>(tag.timestamp) + parsed->compositionTime;
+      worker_.post([this, data = std::string(parsed->data), size = nalLengthSize_, key = parsed->keyFrame, timeMs,
+                    at = loop_.now()] { decodeVideo(data, size, key, timeMs, at); });
       return;
     }
     case rt::media::AvcPacketType::EndOfSequence:
@@ -58,10 +64,21 @@ void FfmpegStreamPlayer::onVideo(const FlvTag& tag) {
 }
 
 void FfmpegStreamPlayer::onAudio(const FlvTag& tag) {
-  auto frame = rt::media::parseSpeexTag(tag.payload);
-  if (!frame) return refuse("audio tag refused: " + frame.error().describe());
+  auto parsed = rt::media::parseAudioTag(tag.payload);
+  if (!parsed) return refuse("audio tag refused: " + parsed.error().describe());
+  if (parsed->aacConfig) {
+    aacConfig_ = std::string(parsed->data);
+    return;
+  }
+  SoundSetup setup{parsed->format, parsed->sampleRate, parsed->channels, {}};
+  if (parsed->format == rt::media::SoundFormat::Aac) {
+    if (aacConfig_.empty()) return refuse("AAC frame before its configuration");
+    setup.aacConfig = aacConfig_;
+  }
   if (fallingBehind()) return;  // a late sound frame is worth nothing
-  worker_.post([this, data = std::string(*frame), at = loop_.now()] { decodeAudio(data, at); });
+  worker_.post([this, setup = std::move(setup), data = std::string(parsed->data),
+                timeMs = static_cast<std::int64_t>(tag.timestamp),
+                at = loop_.now()] { decodeAudio(setup, data, timeMs, at); });
 }
 
 bool FfmpegStreamPlayer::fallingBehind() {
@@ -82,38 +99,118 @@ void FfmpegStreamPlayer::configureVideo(const std::string& record) {
     video_ = std::move(*opened);
   }
   auto config = rt::media::parseAvcConfig(record);  // checked on the loop already
-  if (config) video_->configure(*config);
+  if (config) postPictures(video_->configure(*config));
 }
 
-void FfmpegStreamPlayer::decodeVideo(const std::string& data, int lengthSize, bool keyFrame, rt::TimeMs arrivedAt) {
+void FfmpegStreamPlayer::decodeVideo(const std::string& data, int lengthSize, bool keyFrame, std::int64_t timeMs,
+                                     rt::TimeMs arrivedAt) {
   if (!video_) return handoff_.post([this] { refuse("video frame before the sequence header"); });
   auto units = rt::media::splitNalUnits(data, lengthSize);
   if (!units) return;
-  auto picture = video_->decode(*units, keyFrame);
-  if (!picture) return handoff_.post([this, why = picture.error().describe()] { refuse(why); });
+  auto pictures = video_->decode(*units, keyFrame, timeMs);
+  if (!pictures) return handoff_.post([this, why = pictures.error().describe()] { refuse(why); });
   handoff_.post([this, arrivedAt] { lag_.decoded(arrivedAt, loop_.now()); });
-  if (*picture) handoff_.post([this, p = std::make_shared<rt::display::Image>(std::move(**picture))] {
-    frame_ = p;
-    // One line for the first picture, so a transcript can time a room's start.
-    if (++counts_.videoFrames == 1)
-      rt::debugOut("played stream: first picture " + std::to_string(p->width) + "x" + std::to_string(p->height));
-    if (listener_) listener_();
+  postPictures(std::move(*pictures));
+}
+
+void FfmpegStreamPlayer::postPictures(std::vector<DecodedPicture> pictures) {
+  for (auto& p : pictures)
+    handoff_.post([this, timeMs = p.timeMs, image = std::make_shared<rt::display::Image>(std::move(p.image))] {
+      ++counts_.videoFrames;
+      if (!newestPictureMs_ || timeMs > *newestPictureMs_) newestPictureMs_ = timeMs;
+      pictureAt_ = loop_.now();
+      scheduler_.add(timeMs, image);
+      counts_.picturesDropped = scheduler_.dropped();
+      releaseSound();
+    });
+}
+
+void FfmpegStreamPlayer::show(const PictureScheduler::Shown& shown) {
+  const bool newSize = !frame_ || frame_->width != shown.image->width || frame_->height != shown.image->height;
+  frame_ = shown.image;
+  frameTimeMs_ = shown.timeMs;
+  // One line for the first picture, so a transcript can time a room's start, and one for each new size.
+  if (newSize)
+    rt::debugOut(std::string("played stream: ") + (counts_.picturesShown == 0 ? "first picture " : "picture size now ") +
+                 std::to_string(frame_->width) + "x" + std::to_string(frame_->height));
+  ++counts_.picturesShown;
+  // How far from the sound heard now the picture is, whichever clock placed it.
+  if (const auto heard = soundHeard()) {
+    ++counts_.picturesWithSound;
+    counts_.worstSoundOffsetMs = std::max(counts_.worstSoundOffsetMs, std::abs(shown.timeMs - *heard));
+  }
+  counts_.picturesDropped = scheduler_.dropped();
+  if (listener_) listener_();
+}
+
+void FfmpegStreamPlayer::decodeAudio(const SoundSetup& setup, const std::string& frame, std::int64_t timeMs,
+                                     rt::TimeMs arrivedAt) {
+  if (!audio_ || !(setup == audioSetup_)) {
+    audio_.reset();
+    auto opened = SoundDecoder::open(setup.format, setup.sampleRate, setup.channels, setup.aacConfig);
+    if (!opened) return handoff_.post([this, why = opened.error().describe()] { refuse(why); });
+    audio_ = std::move(*opened);
+    audioSetup_ = setup;
+  }
+  auto sound = audio_->decode(frame);
+  if (!sound) return handoff_.post([this, why = sound.error().describe()] { refuse(why); });
+  handoff_.post([this, arrivedAt, timeMs, s = std::make_shared<DecodedSound>(std::move(*sound))] {
+    lag_.decoded(arrivedAt, loop_.now());
+    soundWaiting_.push_back({timeMs, std::move(s)});
+    releaseSound();
   });
 }
 
-void FfmpegStreamPlayer::decodeAudio(const std::string& frame, rt::TimeMs arrivedAt) {
-  if (!audio_) {
-    auto opened = SpeexDecoder::open();
-    if (!opened) return handoff_.post([this, why = opened.error().describe()] { refuse(why); });
-    audio_ = std::move(*opened);
+void FfmpegStreamPlayer::releaseSound() {
+  while (!soundWaiting_.empty()) {
+    const std::int64_t timeMs = soundWaiting_.front().timeMs;
+    const bool pictureCaughtUp = newestPictureMs_ && timeMs <= *newestPictureMs_ + PictureScheduler::kJitterMs;
+    const bool noPictures = !newestPictureMs_ || loop_.now() - pictureAt_ > kPicturelessMs;
+    const bool waitedEnough = soundWaiting_.back().timeMs - timeMs > kMaxSoundWaitMs;
+    if (!pictureCaughtUp && !noPictures && !waitedEnough) return;
+    const auto sound = std::move(soundWaiting_.front().sound);
+    soundWaiting_.pop_front();
+    playSound(*sound, timeMs);
   }
-  auto samples = audio_->decode(frame);
-  if (!samples) return handoff_.post([this, why = samples.error().describe()] { refuse(why); });
-  handoff_.post([this, arrivedAt, s = std::make_shared<std::vector<std::int16_t>>(std::move(*samples))] {
-    lag_.decoded(arrivedAt, loop_.now());
-    ++counts_.audioFrames;
-    if (output_) output_->play(*s, volume_);
-  });
+}
+
+void FfmpegStreamPlayer::playSound(const DecodedSound& sound, std::int64_t timeMs) {
+  if (sound.frames() == 0) return;  // the codec holds it back still
+  ++counts_.audioFrames;
+  counts_.audioSamples += static_cast<std::size_t>(sound.frames());
+  if (counts_.audioSampleRate != sound.sampleRate || counts_.audioChannels != sound.channels) {
+    counts_.audioSampleRate = sound.sampleRate;
+    counts_.audioChannels = sound.channels;
+    speakerRefused_ = false;
+  }
+  if (!openSpeaker_ || speakerRefused_) return;
+  if (!output_ || output_->sampleRate() != sound.sampleRate || output_->channels() != sound.channels) {
+    output_ = openSpeaker_(sound.sampleRate, sound.channels);
+    if (!output_) {
+      speakerRefused_ = true;
+      rt::debugOut("played stream: no speaker for " + std::to_string(sound.sampleRate) + " Hz, " +
+                   std::to_string(sound.channels) + " channels; the sound is dropped");
+      return;
+    }
+    timeline_.start(sound.sampleRate);
+    lastPlayedUs_ = 0;
+    playedMovedAt_ = loop_.now();
+  }
+  output_->play(sound.samples, volume_);
+  timeline_.written(timeMs, sound.frames());
+  counts_.samplesToSpeaker += static_cast<std::size_t>(sound.frames());
+}
+
+std::optional<std::int64_t> FfmpegStreamPlayer::soundHeard() {
+  if (!output_) return std::nullopt;
+  const std::int64_t played = output_->playedMicroseconds();
+  if (played != lastPlayedUs_) {
+    lastPlayedUs_ = played;
+    playedMovedAt_ = loop_.now();
+  } else if (loop_.now() - playedMovedAt_ > kSoundStallMs) {
+    return std::nullopt;  // a device that stopped playing is no clock
+  }
+  return timeline_.timeAt(played);
 }
 
 }  // namespace desk::media

@@ -14,17 +14,29 @@ namespace desk::media {
 rt::Result<std::unique_ptr<H264Decoder>> H264Decoder::open() {
   keepFfmpegQuiet();
   std::unique_ptr<H264Decoder> decoder(new H264Decoder());
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  if (!codec) return rt::makeError("this FFmpeg has no H.264 decoder");
-  decoder->context_ = avcodec_alloc_context3(codec);
   decoder->frame_ = av_frame_alloc();
   decoder->packet_ = av_packet_alloc();
-  if (!decoder->context_ || !decoder->frame_ || !decoder->packet_) return rt::makeError("out of memory for the H.264 decoder");
-  decoder->context_->max_pixels = 1920 * 1088;
-  decoder->context_->thread_count = 1;
-  decoder->context_->flags |= AV_CODEC_FLAG_LOW_DELAY;  // a live picture is shown as soon as it is decoded
-  if (int rc = avcodec_open2(decoder->context_, codec, nullptr); rc < 0) return avError("cannot open the H.264 decoder", rc);
+  if (!decoder->frame_ || !decoder->packet_) return rt::makeError("out of memory for the H.264 decoder");
+  if (auto s = decoder->openContext(); !s) return s.error();
   return decoder;
+}
+
+rt::Status H264Decoder::openContext() {
+  avcodec_free_context(&context_);
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+  if (!codec) return rt::makeError("this FFmpeg has no H.264 decoder");
+  context_ = avcodec_alloc_context3(codec);
+  if (!context_) return rt::makeError("out of memory for the H.264 decoder");
+  context_->max_pixels = 1920 * 1088;
+  // One thread: a frame in gives its picture out at once. The reorder delay the stream's
+  // parameter sets declare (none without B-frames) is the only one kept.
+  context_->thread_count = 1;
+  context_->pkt_timebase = AVRational{1, 1000};
+  if (int rc = avcodec_open2(context_, codec, nullptr); rc < 0) {
+    avcodec_free_context(&context_);
+    return avError("cannot open the H.264 decoder", rc);
+  }
+  return {};
 }
 
 H264Decoder::~H264Decoder() {
@@ -34,31 +46,42 @@ H264Decoder::~H264Decoder() {
   avcodec_free_context(&context_);
 }
 
-void H264Decoder::configure(const rt::media::AvcConfig& config) {
+std::vector<DecodedPicture> H264Decoder::configure(const rt::media::AvcConfig& config) {
   std::vector<std::string_view> sets = config.sps;
   sets.insert(sets.end(), config.pps.begin(), config.pps.end());
-  parameterSets_ = rt::media::joinAnnexB(sets);
+  std::string parameterSets = rt::media::joinAnnexB(sets);
+  std::vector<DecodedPicture> held;
+  // Servers repeat a stream's header for each player; only new parameter sets start anew.
+  if (configured_ && parameterSets != parameterSets_ && context_) {
+    if (avcodec_send_packet(context_, nullptr) >= 0) (void)takePictures(held);
+    (void)openContext();  // a failure shows as an error at the next frame
+  }
+  parameterSets_ = std::move(parameterSets);
   configured_ = true;
   seenKeyFrame_ = false;
+  return held;
 }
 
-rt::Result<std::optional<rt::display::Image>> H264Decoder::decode(const std::vector<std::string_view>& units,
-                                                                    bool keyFrame) {
+rt::Result<std::vector<DecodedPicture>> H264Decoder::decode(const std::vector<std::string_view>& units, bool keyFrame,
+                                                            std::int64_t presentationMs) {
   if (!configured_) return rt::makeError("video frame before the sequence header");
-  if (!keyFrame && !seenKeyFrame_) return std::optional<rt::display::Image>{};  // joins at the next key frame
+  if (!context_) return rt::makeError("the H.264 decoder could not be reopened");
+  std::vector<DecodedPicture> pictures;
+  if (!keyFrame && !seenKeyFrame_) return pictures;  // joins at the next key frame
   seenKeyFrame_ = seenKeyFrame_ || keyFrame;
   std::string bytes = keyFrame ? parameterSets_ : std::string();
   bytes += rt::media::joinAnnexB(units);
   if (int rc = av_new_packet(packet_, static_cast<int>(bytes.size())); rc < 0) return avError("no packet buffer", rc);
   std::memcpy(packet_->data, bytes.data(), bytes.size());
+  packet_->pts = presentationMs;
   const int rc = avcodec_send_packet(context_, packet_);
   av_packet_unref(packet_);
   if (rc < 0 && rc != AVERROR(EAGAIN)) return avError("undecodable video frame", rc);
-  return takePicture();
+  if (auto s = takePictures(pictures); !s) return s.error();
+  return pictures;
 }
 
-rt::Result<std::optional<rt::display::Image>> H264Decoder::takePicture() {
-  std::optional<rt::display::Image> newest;
+rt::Status H264Decoder::takePictures(std::vector<DecodedPicture>& out) {
   while (true) {
     const int rc = avcodec_receive_frame(context_, frame_);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
@@ -70,7 +93,9 @@ rt::Result<std::optional<rt::display::Image>> H264Decoder::takePicture() {
       av_frame_unref(frame_);
       return rt::makeError("cannot convert the decoded picture");
     }
-    rt::display::Image image;
+    DecodedPicture picture;
+    picture.timeMs = frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->best_effort_timestamp;
+    rt::display::Image& image = picture.image;
     image.width = frame_->width;
     image.height = frame_->height;
     image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
@@ -78,10 +103,10 @@ rt::Result<std::optional<rt::display::Image>> H264Decoder::takePicture() {
     const int targetStride[1] = {image.width * 4};
     sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, target, targetStride);
     for (auto& p : image.pixels) p |= 0xff000000u;  // video is opaque, whatever the converter left in alpha
-    newest = std::move(image);
+    out.push_back(std::move(picture));
     av_frame_unref(frame_);
   }
-  return newest;
+  return {};
 }
 
 }  // namespace desk::media

@@ -1,7 +1,5 @@
 #include "desktop/media/speex_codec.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 extern "C" {
@@ -16,14 +14,13 @@ extern "C" {
 namespace desk::media {
 namespace {
 
-template <class Codec>
-rt::Status openContext(AVCodecContext*& context, AVFrame*& frame, AVPacket*& packet, const Codec* codec) {
+rt::Status openContext(AVCodecContext*& context, AVFrame*& frame, AVPacket*& packet, const AVCodec* codec) {
   keepFfmpegQuiet();
-  if (!codec) return rt::makeError("this FFmpeg has no Speex codec");
+  if (!codec) return rt::makeError("this FFmpeg has no Speex encoder");
   context = avcodec_alloc_context3(codec);
   frame = av_frame_alloc();
   packet = av_packet_alloc();
-  if (!context || !frame || !packet) return rt::makeError("out of memory for the Speex codec");
+  if (!context || !frame || !packet) return rt::makeError("out of memory for the Speex encoder");
   context->sample_rate = rt::media::kSpeexSampleRate;
   context->sample_fmt = AV_SAMPLE_FMT_S16;
   av_channel_layout_default(&context->ch_layout, 1);
@@ -72,45 +69,6 @@ rt::Result<std::string> SpeexEncoder::encode(const std::vector<std::int16_t>& sa
     av_packet_unref(packet_);
   }
   return out;
-}
-
-rt::Result<std::unique_ptr<SpeexDecoder>> SpeexDecoder::open() {
-  std::unique_ptr<SpeexDecoder> d(new SpeexDecoder());
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_SPEEX);
-  if (auto s = openContext(d->context_, d->frame_, d->packet_, codec); !s) return s.error();
-  if (int rc = avcodec_open2(d->context_, codec, nullptr); rc < 0) return avError("cannot open the Speex decoder", rc);
-  return d;
-}
-
-SpeexDecoder::~SpeexDecoder() {
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
-  avcodec_free_context(&context_);
-}
-
-rt::Result<std::vector<std::int16_t>> SpeexDecoder::decode(std::string_view frame) {
-  if (int rc = av_new_packet(packet_, static_cast<int>(frame.size())); rc < 0) return avError("no packet buffer", rc);
-  std::memcpy(packet_->data, frame.data(), frame.size());
-  const int sent = avcodec_send_packet(context_, packet_);
-  av_packet_unref(packet_);
-  if (sent < 0) return avError("undecodable Speex frame", sent);
-  std::vector<std::int16_t> samples;
-  while (true) {
-    const int rc = avcodec_receive_frame(context_, frame_);
-    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
-    if (rc < 0) return avError("undecodable Speex frame", rc);
-    // FFmpeg's own Speex decoder gives floats, libspeex gives 16-bit samples.
-    if (frame_->ch_layout.nb_channels == 1 && frame_->format == AV_SAMPLE_FMT_S16) {
-      const auto* p = reinterpret_cast<const std::int16_t*>(frame_->data[0]);
-      samples.insert(samples.end(), p, p + frame_->nb_samples);
-    } else if (frame_->ch_layout.nb_channels == 1 && frame_->format == AV_SAMPLE_FMT_FLT) {
-      const auto* p = reinterpret_cast<const float*>(frame_->data[0]);
-      for (int i = 0; i < frame_->nb_samples; ++i)
-        samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(p[i], -1.0f, 1.0f) * 32767)));
-    }
-    av_frame_unref(frame_);
-  }
-  return samples;
 }
 
 }  // namespace desk::media

@@ -1,13 +1,11 @@
 #pragma once
-// Speex wideband (16 kHz mono, 20 ms frames of 320 samples) through libavcodec: libspeex
-// encodes, FFmpeg's own decoder (or libspeex) decodes;
-// one frame per packet as the tag format carries it. Not thread-safe: one worker thread
-// uses each.
+// Speex wideband (16 kHz mono, 20 ms frames of 320 samples) encoded by libspeex through
+// libavcodec, one frame per packet as the tag format carries it; played streams decode it
+// with the other codecs (sound_decoder.h). Not thread-safe: one worker thread uses it.
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "runtime/core/result.h"
@@ -31,20 +29,6 @@ class SpeexEncoder {
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   std::int64_t pts_ = 0;
-};
-
-class SpeexDecoder {
- public:
-  static rt::Result<std::unique_ptr<SpeexDecoder>> open();
-  ~SpeexDecoder();
-  // The samples of one encoded frame.
-  rt::Result<std::vector<std::int16_t>> decode(std::string_view frame);
-
- private:
-  SpeexDecoder() = default;
-  AVCodecContext* context_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
 };
 
 }  // namespace desk::media

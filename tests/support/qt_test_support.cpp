@@ -7,6 +7,8 @@
 namespace desk_test {
 
 QCoreApplication& application() {
+  // A program that also links the service's test support may have made it there: one per process.
+  if (auto* existing = QCoreApplication::instance()) return *existing;
   static int argc = 1;
   static char name[] = "lumo_tests";
   static char* argv[] = {name, nullptr};

@@ -3,9 +3,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -16,11 +13,11 @@
 
 #include "desktop/media/audio_output.h"
 #include "desktop/media/desktop_media_devices.h"
-#include "desktop/media/speex_codec.h"
+#include "desktop/media/sound_decoder.h"
 #include "desktop/runtime/qt_event_loop.h"
 #include "runtime/media/speex_tag.h"
 #include "tests/e2e/service_support/service_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/pulse_audio_server.h"
 
 namespace {
 
@@ -35,42 +32,17 @@ class PulseAudio : public ::testing::Test {
   // One server for the suite: Qt's audio backend keeps the first server it reaches.
   static void SetUpTestSuite() {
     service_e2e::qtApp();
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty()) return;
-    folder_ = new testing_support::TempFolder();
-    const QString dir = QString::fromStdString(folder_->path().string());
-    const QString socket = dir + "/pulse.sock";
-    server_ = new QProcess();
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("PULSE_RUNTIME_PATH", dir);
-    env.insert("HOME", dir);
-    server_->setProcessEnvironment(env);
-    server_->setProcessChannelMode(QProcess::MergedChannels);
-    server_->start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-L",
-                                  "module-null-sink sink_name=speaker", "-L",
-                                  "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
-                                  "module-sine-source source_name=microphone frequency=440"});
-    if (!server_->waitForStarted(5000) || !waitUntil([&] { return QFile::exists(socket); })) return;
-    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
-    running_ = true;
+    server_ = new testing_support::PulseAudioServer();
   }
   static void TearDownTestSuite() {
-    if (server_) {
-      server_->terminate();  // our own child, by its pid
-      if (!server_->waitForFinished(5000)) server_->kill();
-      server_->waitForFinished(2000);
-    }
     delete server_;
-    delete folder_;
     server_ = nullptr;
-    folder_ = nullptr;
   }
   void SetUp() override {
-    if (!running_) GTEST_SKIP() << "no PulseAudio server could be started";
+    if (!server_->running()) GTEST_SKIP() << "no PulseAudio server could be started";
   }
 
-  static inline testing_support::TempFolder* folder_ = nullptr;
-  static inline QProcess* server_ = nullptr;
-  static inline bool running_ = false;
+  static inline testing_support::PulseAudioServer* server_ = nullptr;
   desk::QtEventLoop loop_;
 };
 
@@ -92,14 +64,14 @@ TEST_F(PulseAudio, TheRealMicrophoneIsUsedAndItsSoundReachesTheStreamAsSpeex) {
   EXPECT_EQ(microphone->activityLevel(), -1);
 
   // The sine source comes back out of Speex as sound, not silence.
-  auto decoder = desk::media::SpeexDecoder::open();
+  auto decoder = desk::media::SoundDecoder::open(rt::media::SoundFormat::Speex, rt::media::kSpeexSampleRate, 1);
   ASSERT_TRUE(decoder);
   double energy = 0;
   std::size_t count = 0;
   for (std::size_t i = 10; i < frames.size(); ++i) {
     auto samples = (*decoder)->decode(frames[i]);
     ASSERT_TRUE(samples);
-    for (auto s : *samples) energy += double(s) * s, ++count;
+    for (auto s : samples->samples) energy += double(s) * s, ++count;
   }
   ASSERT_GT(count, 0u);
   EXPECT_GT(std::sqrt(energy / static_cast<double>(count)), 300);

@@ -52,7 +52,7 @@ rt::display::Image decodeNewestKeyFrame(const std::vector<OwnedFlvTag>& tags) {
   (*decoder)->configure(*config);
   auto tag = rt::media::parseAvcVideoTag(tags[header + 1].payload);
   auto picture = (*decoder)->decode(*rt::media::splitNalUnits(tag->data, config->nalLengthSize), tag->keyFrame);
-  return picture && *picture ? **picture : rt::display::Image{};
+  return picture && !picture->empty() ? picture->back().image : rt::display::Image{};
 }
 
 TEST_F(SyntheticDevices, CameraStartsWithAHeaderAndAKeyFrameAndFollowsTheCaptureMode) {

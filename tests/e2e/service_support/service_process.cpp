@@ -13,6 +13,8 @@
 namespace service_e2e {
 
 QCoreApplication& qtApp() {
+  // A program that also links the Qt test support may have made it there: one per process.
+  if (auto* existing = QCoreApplication::instance()) return *existing;
   static int argc = 1;
   static char name[] = "service_http_e2e";
   static char* argv[] = {name, nullptr};

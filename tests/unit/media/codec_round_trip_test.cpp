@@ -11,6 +11,7 @@
 
 #include "desktop/media/h264_decoder.h"
 #include "desktop/media/h264_encoder.h"
+#include "desktop/media/sound_decoder.h"
 #include "desktop/media/speex_codec.h"
 #include "desktop/media/test_picture.h"
 #include "runtime/media/avc_tag.h"
@@ -85,9 +86,9 @@ TEST(CodecRoundTrip, SyntheticPictureSurvivesH264) {
     ASSERT_TRUE(units);
     auto picture = (*decoder)->decode(*units, tag->keyFrame);
     ASSERT_TRUE(picture) << picture.error().describe();
-    if (*picture) {
+    for (auto& p : *picture) {
       ++pictures;
-      last = std::move(**picture);
+      last = std::move(p.image);
     }
   }
   EXPECT_EQ(pictures, 20);
@@ -131,9 +132,9 @@ TEST_P(EveryCaptureSetting, EncodesAndDecodesAtItsSize) {
   (*decoder)->configure(*config);
   auto frame = rt::media::parseAvcVideoTag((*tags)[1].payload);
   auto picture = (*decoder)->decode(*rt::media::splitNalUnits(frame->data, config->nalLengthSize), frame->keyFrame);
-  ASSERT_TRUE(picture && *picture);
-  EXPECT_EQ((*picture)->width, s.width);
-  EXPECT_EQ((*picture)->height, s.height);
+  ASSERT_TRUE(picture && picture->size() == 1);
+  EXPECT_EQ(picture->front().image.width, s.width);
+  EXPECT_EQ(picture->front().image.height, s.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryCaptureSetting,
@@ -152,7 +153,7 @@ TEST(CodecRoundTrip, DecoderRefusesFramesBeforeTheSequenceHeader) {
 TEST(CodecRoundTrip, ToneSurvivesSpeex) {
   auto encoder = desk::media::SpeexEncoder::open();
   ASSERT_TRUE(encoder) << encoder.error().describe();
-  auto decoder = desk::media::SpeexDecoder::open();
+  auto decoder = desk::media::SoundDecoder::open(rt::media::SoundFormat::Speex, rt::media::kSpeexSampleRate, 1);
   ASSERT_TRUE(decoder) << decoder.error().describe();
   double sentEnergy = 0, gotEnergy = 0;
   std::size_t gotSamples = 0;
@@ -170,9 +171,11 @@ TEST(CodecRoundTrip, ToneSurvivesSpeex) {
     EXPECT_EQ(rt::rtmp::audioCodecId({rt::rtmp::TagType::Audio, 0, tag}), 11);
     auto back = (*decoder)->decode(*rt::media::parseSpeexTag(tag));
     ASSERT_TRUE(back) << back.error().describe();
-    EXPECT_EQ(back->size(), samples.size());
+    EXPECT_EQ(back->samples.size(), samples.size());
+    EXPECT_EQ(back->sampleRate, rt::media::kSpeexSampleRate);
+    EXPECT_EQ(back->channels, 1);
     if (frame >= 5)  // past the codec's start-up
-      for (auto s : *back) gotEnergy += double(s) * s, ++gotSamples;
+      for (auto s : back->samples) gotEnergy += double(s) * s, ++gotSamples;
   }
   ASSERT_GT(gotSamples, 0u);
   const double ratio = std::sqrt(gotEnergy / sentEnergy);

@@ -37,7 +37,7 @@ TEST_F(StreamPlayerRefuses, UnreadableTagsAndFramesBeforeTheHeader) {
   const std::string keyFrame = rt::media::buildAvcNaluTag(true, 0, {"\x65\x88\x84"s});
   player_.onMediaTag({TagType::Video, 0, keyFrame});                  // no sequence header yet
   player_.onMediaTag({TagType::Video, 0, "\x12\x00\x00"s});           // not H.264
-  player_.onMediaTag({TagType::Audio, 0, "\xaf\x01\x21"s});           // AAC, not Speex
+  player_.onMediaTag({TagType::Audio, 0, "\xaf\x01\x21"s});           // AAC before its configuration
   player_.onMediaTag({TagType::Video, 0, "\x17\x00\x00\x00\x00\x01"s});  // truncated record
   EXPECT_EQ(player_.counts().refusedTags, 4u);
   ASSERT_EQ(lines_.size(), 4u);
