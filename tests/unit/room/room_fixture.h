@@ -21,6 +21,7 @@
 #include "runtime/net/rtmp/server_connection.h"
 #include "runtime/net/rtmp/server_shared_object.h"
 #include "tests/support/fake_dialog_extension.h"
+#include "tests/support/fake_gateway_answer.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/fake_media_devices.h"
 #include "tests/support/temp_folder.h"
@@ -177,18 +178,7 @@ class RoomTest : public ::testing::Test {
 
   // The gateway request for `operation` not yet answered, answered with `body`.
   bool answerGateway(std::string_view operation, Value body) {
-    for (const auto& sent : http_.sent()) {
-      if (answered_.count(sent.id)) continue;
-      auto packet = rt::remoting::decodePacket(sent.request.body);
-      if (!packet || packet->messages.size() != 1 || !packet->messages[0].target.ends_with(operation)) continue;
-      answered_.insert(sent.id);
-      rt::remoting::Packet answer;
-      answer.messages.push_back({packet->messages[0].response + "/onResult", "null", std::move(body)});
-      http_.answer(sent.id, 200, rt::remoting::encodePacket(answer).value());
-      loop_.runPending();
-      return true;
-    }
-    return false;
+    return testing_support::answerGatewayCall(http_, answered_, loop_, operation, std::move(body));
   }
 
   static Value status(int state, bool ssl = true) {
