@@ -431,6 +431,11 @@ bool PMain::speak(std::string_view typed) {
   return true;
 }
 
+void PMain::banMember(std::int64_t memberCode) {
+  if (phase_ == Phase::Registered && isConnected() && members_.seen(std::to_string(memberCode)))
+    connection_->call("banMember", {}, memberCode);
+}
+
 // ---------------------------------------------------------------- two-shots
 
 void PMain::accept2shot(std::int64_t memberCode) {

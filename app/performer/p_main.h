@@ -77,6 +77,7 @@ class PMain final : public PerformerIntents {
   void startRest() override;
   bool speak(std::string_view text) override;
   void changeMemberFilterRotate() override;
+  void banMember(std::int64_t memberCode) override;
   void setChatFontSize(int size) override { fontSize_ = size; }
   BroadcastStatus status() const override { return status_; }
 

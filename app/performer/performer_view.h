@@ -69,6 +69,8 @@ class PerformerIntents : public PerformerControls {
   // The typed line; true when the field is to be cleared.
   virtual bool speak(std::string_view text) = 0;
   virtual void changeMemberFilterRotate() = 0;
+  // Sends a member of her room out for good (the member list's ban button).
+  virtual void banMember(std::int64_t memberCode) = 0;
   // Her chat font size, recorded in the history entries she hands out.
   virtual void setChatFontSize(int size) = 0;
   virtual BroadcastStatus status() const = 0;

@@ -42,7 +42,12 @@ const Requirement kNeeds[] = {
     {"pview_mc.maleVideo_mc.memberFilter", ElementKind::Clip},
     {"pview_mc.maleVideo_mc.memberFilterNo", ElementKind::Clip},
     {"pview_mc.maleVideo_mc.info_tx", ElementKind::Text},
-    {"pview_mc.memberList.list_txt", ElementKind::Text},
+    {"pview_mc.memberList.row4_mc.name_txt", ElementKind::Text},
+    {"pview_mc.memberList.row4_mc.ban_bt", ElementKind::Clip, 2},
+    {"pview_mc.memberList.more_txt", ElementKind::Text},
+    {"pview_mc.confirm_mc.message_txt", ElementKind::Text},
+    {"pview_mc.confirm_mc.ok_bt", ElementKind::Clip, 2},
+    {"pview_mc.confirm_mc.cancel_bt", ElementKind::Clip, 2},
     {"pview_mc.inputStatus_tx", ElementKind::Text},
     {"pview_mc.myVideo_mc.myVideo", ElementKind::Video},
     {"pview_mc.fullComment.commentScr_mc", ElementKind::Clip},
@@ -148,7 +153,7 @@ void FemaleButtonControllerAp::setGuideShown(bool shown) {
 
 void FemaleButtonControllerAp::viewLogout() {
   if (dialogs_.viewLogout) return dialogs_.viewLogout();
-  ExternalLogger::log("performer logout confirmation not built: logging out");
+  if (actions_.askLogout) return actions_.askLogout();
   stay_.clickLogout();
 }
 

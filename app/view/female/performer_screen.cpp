@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/chat/string_util.h"
+#include "app/movie_controller.h"
 #include "app/utils/external_logger.h"
 #include "runtime/display/text_field.h"
 #include "runtime/display/video_surface.h"
@@ -27,8 +29,11 @@ PerformerScreen::PerformerScreen(PerformerScreenServices services, performer::Pe
     : services_(std::move(services)),
       stay_(stay),
       view_(performerView(services_.root)),
+      confirm_(view_),
       buttons_(view_, stay_, dialogs_,
-               {.nextFontSize = [this] { resizeFont(); }, .toggleWidth = [this] { resizeComment(); }}),
+               {.nextFontSize = [this] { resizeFont(); },
+                .toggleWidth = [this] { resizeComment(); },
+                .askLogout = [this] { confirm_.ask("ログアウトしますか？", [this] { stay_.clickLogout(); }); }}),
       random_(std::random_device{}()) {
   view_.find(kCommentBox)->addChild(services_.commentList);
   comments_ = std::make_unique<CommentScrollbar>(
@@ -113,9 +118,23 @@ void PerformerScreen::firstMembers() {
 }
 
 void PerformerScreen::membersChanged(const std::vector<performer::MemberRow>& rows, int chatting, int peepers) {
-  std::string list;
-  for (const auto& row : rows) list += (list.empty() ? "" : "\n") + row.label;
-  setText("memberList.list_txt", list);
+  for (int i = 0; i < MEMBER_ROWS; ++i) {
+    auto& row = *view_.find("memberList.row" + std::to_string(i + 1) + "_mc");
+    const bool shown = i < static_cast<int>(rows.size());
+    row.setVisible(shown);
+    if (!shown) continue;
+    const auto& member = rows[static_cast<std::size_t>(i)];
+    if (auto* name = row.find<rt::display::TextField>("name_txt")) name->setText(member.label);
+    auto& ban = *row.find("ban_bt");
+    MovieController::addPressLook(ban);
+    const std::int64_t code = std::atoll(member.data.c_str());
+    const std::string handle = StringUtil::pickName(member.label);
+    MovieController::onRelease(ban, [this, code, handle] {
+      confirm_.ask(handle + "さんをバンしますか？\nこのルームに戻れなくなります。", [this, code] { stay_.banMember(code); });
+    });
+  }
+  const int more = static_cast<int>(rows.size()) - MEMBER_ROWS;
+  setText("memberList.more_txt", more > 0 ? "ほか " + std::to_string(more) + "人" : "");
   auto& info = *view_.find("info_mc");
   if (rows.empty() && info.currentFrame() == 1) return;
   info.gotoAndStop(2);
@@ -161,16 +180,18 @@ void PerformerScreen::filterChanged(MemberFilter state) {
 
 void PerformerScreen::askTwoShot(std::int64_t memberCode, const std::string& name) {
   if (dialogs_.viewShot) return dialogs_.viewShot(memberCode, name);
-  ExternalLogger::log("performer two-shot request dialog not built: request of " + std::to_string(memberCode));
+  confirm_.ask(name + "さんから2ショットのお誘いです。\n受けますか？", [this, memberCode] { stay_.accept2shot(memberCode); },
+               [this, memberCode] { stay_.reject2shot(memberCode); });
 }
 
 void PerformerScreen::askTwoShotEnd() {
   if (dialogs_.viewShotDestory) return dialogs_.viewShotDestory();
-  ExternalLogger::log("performer two-shot end dialog not built");
+  confirm_.ask("2ショットを終了しますか？", [this] { stay_.destory2shot(); }, [this] { stay_.reject2shotCancel(); });
 }
 
 void PerformerScreen::closeConfirmations() {
   if (dialogs_.closeShotRequest) dialogs_.closeShotRequest();
+  confirm_.close();
 }
 
 void PerformerScreen::startGiri(const std::string& message, const std::string& kind) {
@@ -180,6 +201,7 @@ void PerformerScreen::startGiri(const std::string& message, const std::string& k
 
 void PerformerScreen::endStay() {
   if (dialogs_.closeAll) dialogs_.closeAll();
+  confirm_.close();
   buttons_.hideInputBox();
   buttons_.removeMemberFrame();
   services_.stage.root().unlisten(rt::display::EventType::Resize, kResizeListener);

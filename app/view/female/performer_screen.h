@@ -5,6 +5,9 @@
 // (centred, the background stretched over the whole window) and locked to landscape for
 // the stay; at its end the application object turns back to portrait.
 //
+// Its own confirmation asks before a ban, and before a logout, a two-shot's acceptance and
+// a two-shot's end while those dialogs are not built (their hooks empty).
+//
 // The comment list's font goes 48 -> 72 -> 96 -> 48 (the size is kept for the run) and its
 // width narrow (600) or wide (1896, with 72); the first members of a stay make it wide.
 
@@ -15,6 +18,7 @@
 #include "app/chat/comment_scrollbar.h"
 #include "app/performer/performer_view.h"
 #include "app/view/female/female_button_controller_ap.h"
+#include "app/view/female/performer_confirmation.h"
 #include "app/view/female/performer_dialog_hooks.h"
 #include "runtime/display/stage.h"
 
@@ -35,6 +39,7 @@ class PerformerScreen final : public performer::PerformerView {
  public:
   static constexpr double CANVAS_WIDTH = 1920, CANVAS_HEIGHT = 1080;
   static constexpr double NARROW = 600, WIDE = 1896;
+  static constexpr int MEMBER_ROWS = 4;
 
   PerformerScreen(PerformerScreenServices services, performer::PerformerIntents& stay);
   ~PerformerScreen() override;
@@ -44,6 +49,7 @@ class PerformerScreen final : public performer::PerformerView {
   // The hooks the dialogs fill in when they are built.
   PerformerDialogHooks& dialogs() { return dialogs_; }
   FemaleButtonControllerAp& buttons() { return buttons_; }
+  PerformerConfirmation& confirmation() { return confirm_; }
   CommentScrollbar& comments() { return *comments_; }
   // The back key on screen 3.
   void backKey() { buttons_.viewLogout(); }
@@ -83,6 +89,7 @@ class PerformerScreen final : public performer::PerformerView {
   performer::PerformerIntents& stay_;
   rt::display::Element& view_;
   PerformerDialogHooks dialogs_;
+  PerformerConfirmation confirm_;
   FemaleButtonControllerAp buttons_;
   std::mt19937 random_;
   std::unique_ptr<CommentScrollbar> comments_;

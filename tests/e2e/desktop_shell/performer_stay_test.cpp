@@ -60,7 +60,7 @@ class PerformerStay : public DesktopShell {
   QImage memberShot(const char* name) { return QImage(memberOut.filePath(name)); }
 };
 
-TEST_F(PerformerStay, SheGoesOnAirTheMemberSeesAndChatsWithHerAndHerLogoutBringsBackThePagesInPortrait) {
+TEST_F(PerformerStay, SheGoesOnAirTheMemberSeesAndChatsWithHerAndHerBanSendsHimOutAndEndsHerStay) {
   service_e2e::ServiceProcess service(serviceFolder());
   ASSERT_TRUE(service.start()) << service.output();
   const QString web = QString::fromStdString(service.web());
@@ -75,7 +75,9 @@ TEST_F(PerformerStay, SheGoesOnAirTheMemberSeesAndChatsWithHerAndHerLogoutBrings
       "tap main_mc.pview_mc.speak_bt\nsleep 300\ntype たろうさん、いらっしゃい\nkey enter\n"
       "wait 10000 text > たろうさん、いらっしゃい\n"
       "wait 30000 text ないしょだよ(100pts獲得)\nsleep 500\nscreenshot p-chat.png\nlog she read his whisper\n"
-      "tap main_mc.pview_mc.logout_bt\n"
+      // She bans him from the member list; his leaving, the last member's, ends her stay.
+      "tap main_mc.pview_mc.memberList.row1_mc.ban_bt\nwait 5000 element main_mc.pview_mc.confirm_mc\n"
+      "screenshot p-ban-question.png\ntap main_mc.pview_mc.confirm_mc.ok_bt\n"
       "wait 20000 text ログアウトしました。\nexpect frame main_mc 1\nscreenshot p-logout.png\n"
       "tap main_mc.menu_mc.title_mc.exit_bt\nweb wait-text 20000 チャットを開始\nsleep 500\nscreenshot p-pages.png\n";
   auto performer = start("offscreen", performerScript, {"--settings", settings(web)});
@@ -90,7 +92,7 @@ TEST_F(PerformerStay, SheGoesOnAirTheMemberSeesAndChatsWithHerAndHerLogoutBrings
       "wait 30000 text たろうさん、いらっしゃい\n"
       "tap main_mc.view_mc.footer_mc.whisper_bt\nsleep 300\ntype ないしょだよ\nkey enter\n"
       "log the whisper is out\n"
-      "wait 60000 text ログアウトしました。\nexpect frame main_mc 1\n";
+      "wait 60000 text 女性がバン機能を使用したため、ログアウトしました。\nexpect frame main_mc 1\nscreenshot m-banned.png\n";
   auto member = startMember(web, memberScript);
   const AppRun p = finish(*performer, 180'000);
   ASSERT_TRUE(member->waitForFinished(60'000)) << memberTranscript().toStdString();
@@ -109,6 +111,27 @@ TEST_F(PerformerStay, SheGoesOnAirTheMemberSeesAndChatsWithHerAndHerLogoutBrings
   EXPECT_GT(changedPixels(m1, m2, QRect(0, 300, 1080, 400)), 1000);
   // Back on the pages in portrait.
   const QImage pages = shot("p-pages.png");
+  EXPECT_LT(pages.width(), pages.height());
+}
+
+TEST_F(PerformerStay, HerLogoutFromABreakAsksFirstAndBringsBackThePagesInPortrait) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  const QString script =
+      QString(kPerformerLogin) +
+      "tap main_mc.pview_mc.start_mc.start_bt\nwait 10000 text お仕事開始。頑張って下さいね♪\n"
+      // On air the logout button takes a break; on a break it asks for the logout.
+      "expect frame main_mc.pview_mc.logout_bt 3\ntap main_mc.pview_mc.logout_bt\n"
+      "wait 10000 text 準備でき次第お仕事開始を押して下さい\nexpect frame main_mc.pview_mc.status_mc 1\n"
+      "expect frame main_mc.pview_mc.logout_bt 1\ntap main_mc.pview_mc.logout_bt\n"
+      "wait 5000 element main_mc.pview_mc.confirm_mc\ntap main_mc.pview_mc.confirm_mc.cancel_bt\n"
+      "expect frame main_mc 3\ntap main_mc.pview_mc.logout_bt\nwait 5000 element main_mc.pview_mc.confirm_mc\n"
+      "tap main_mc.pview_mc.confirm_mc.ok_bt\n"
+      "wait 20000 text ログアウトしました。\nexpect frame main_mc 1\n"
+      "tap main_mc.menu_mc.title_mc.exit_bt\nweb wait-text 20000 チャットを開始\nsleep 500\nscreenshot pages.png\n";
+  const AppRun r = run("offscreen", script, {"--settings", settings(QString::fromStdString(service.web()))});
+  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  const QImage pages = shot("pages.png");
   EXPECT_LT(pages.width(), pages.height());
 }
 
