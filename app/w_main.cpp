@@ -259,7 +259,9 @@ void WMain::startPerformerStay(const ChatLoginData& login) {
   ExternalLogger::log("performer stay: performer " + std::to_string(login.performerCode()));
   if (handOver_.startPerformerStay) handOver_.startPerformerStay(login);
   layout_.setOrient(1);
-  if (!services_.roomTransports || !services_.richText || !services_.performerCommentList || !stampPictures_) return;
+  if (!services_.roomTransports || !services_.richText || !services_.imageDecoder || !services_.performerCommentList ||
+      !stampPictures_)
+    return;
   dropPerformerStay();
   performer_ = std::make_unique<performer::PMain>(
       performer::PMainServices{.loop = services_.loop,
@@ -282,6 +284,8 @@ void WMain::startPerformerStay(const ChatLoginData& login) {
                               .stage = services_.stage,
                               .root = services_.root,
                               .richText = *services_.richText,
+                              .http = services_.http,
+                              .imageDecoder = *services_.imageDecoder,
                               .stampPictures = *stampPictures_,
                               .commentList = services_.performerCommentList,
                               .openLink = [this](const std::string& address) { services_.platform.openInBrowser(address); },

@@ -34,7 +34,8 @@ PerformerScreen::PerformerScreen(PerformerScreenServices services, performer::Pe
                {.nextFontSize = [this] { resizeFont(); },
                 .toggleWidth = [this] { resizeComment(); },
                 .askLogout = [this] { confirm_.ask("ログアウトしますか？", [this] { stay_.clickLogout(); }); }}),
-      random_(std::random_device{}()) {
+      random_(std::random_device{}()),
+      pictures_(services_.http, services_.imageDecoder) {
   view_.find(kCommentBox)->addChild(services_.commentList);
   comments_ = std::make_unique<CommentScrollbar>(
       services_.loop, *services_.commentList, services_.richText, services_.stampPictures,
@@ -43,6 +44,7 @@ PerformerScreen::PerformerScreen(PerformerScreenServices services, performer::Pe
 }
 
 PerformerScreen::~PerformerScreen() {
+  pictures_.cancel();
   services_.stage.root().unlisten(rt::display::EventType::Resize, kResizeListener);
   showPreview(nullptr);
   partnerVideo(nullptr);
@@ -89,7 +91,7 @@ void PerformerScreen::showPerformerScreen(const performer::PerformerScreenInfo& 
   if (services_.stampDomain) {
     if (auto domain = services_.stampDomain(); !domain.empty()) comments_->setStampDomain(domain);
   }
-  ExternalLogger::log("performer screen: " + info.handle + " picture " + info.profilePictureUrl);
+  pictures_.loadMC(info.profilePictureUrl, *view_.find("info_mc.pImage_mc"), 160, 120);
   services_.stage.setAutoOrients(false);
   services_.stage.setAspectRatio(rt::display::AspectRatio::Landscape);
   services_.stage.root().listen(rt::display::EventType::Resize, kResizeListener, [this](auto&) { fitScreen(); });

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/chat/comment_scrollbar.h"
+#include "app/performer/live_util.h"
 #include "app/performer/performer_view.h"
 #include "app/view/female/female_button_controller_ap.h"
 #include "app/view/female/performer_confirmation.h"
@@ -29,6 +30,8 @@ struct PerformerScreenServices {
   rt::display::Stage& stage;
   rt::display::Element& root;  // main_mc
   rt::display::RichTextLayouter& richText;
+  rt::http::Client& http;
+  rt::display::ImageDecoder& imageDecoder;
   StampPictureLoader& stampPictures;
   rt::display::Element::Ptr commentList;  // design/performer_comment_list.json, CommentScrollbar::needs()
   std::function<void(const std::string& address)> openLink;
@@ -92,6 +95,7 @@ class PerformerScreen final : public performer::PerformerView {
   PerformerConfirmation confirm_;
   FemaleButtonControllerAp buttons_;
   std::mt19937 random_;
+  performer::LiveUtil pictures_;
   std::unique_ptr<CommentScrollbar> comments_;
   ChatLog shown_;
   bool wide_ = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/performer/interval_clamp.h"
+#include "app/performer/live_util.h"
 #include "app/performer/member_list.h"
 #include "app/performer/performer_room_log.h"
 #include "app/performer/performer_speak.h"
@@ -187,6 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeakCase{"forbidden", "電話番号は？", PreparedLine::Kind::Forbidden, ""},
                       SpeakCase{"breaksInsideGo", "こん\nばんは", PreparedLine::Kind::Send, "こんばんは"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureFit, ThePictureIsFittedIntoItsBoxByTheFirstMatchingCase) {
+  using app::performer::setPictSize;
+  const auto is = [](app::performer::PictSize s, int w, int h) { return s.width == w && s.height == h; };
+  EXPECT_TRUE(is(setPictSize(1000, 200, 160, 120), 600, 120)) << "wider box: by height, may stay wider";
+  EXPECT_TRUE(is(setPictSize(400, 800, 120, 160), 120, 240)) << "taller box: by width";
+  EXPECT_TRUE(is(setPictSize(300, 600, 100, 100), 50, 100)) << "square box, taller picture";
+  EXPECT_TRUE(is(setPictSize(600, 300, 100, 100), 100, 50)) << "square box, wider picture";
+  EXPECT_TRUE(is(setPictSize(80, 60, 160, 120), 80, 60)) << "smaller: unchanged";
+  EXPECT_TRUE(is(setPictSize(100, 240, 160, 120), 50, 120)) << "only taller";
+  EXPECT_TRUE(is(setPictSize(320, 60, 160, 120), 160, 30)) << "only wider";
+}
 
 TEST(IntervalClamp, ZeroNegativeAndAbsurdPeriodsAreKeptInRange) {
   using app::performer::clampInterval;
