@@ -48,6 +48,10 @@ class NoView final : public PerformerView {
   void askTwoShot(std::int64_t, const std::string&) override {}
   void askTwoShotEnd() override {}
   void closeConfirmations() override {}
+  void startProfileEditor(const std::string&) override {}
+  void hideProfileEditor() override {}
+  void showStampCard(bool) override {}
+  void hideStampCard() override {}
   void startGiri(const std::string&, const std::string&) override {}
   void endStay() override {}
 };
@@ -209,6 +213,10 @@ void PMain::registered(const Arguments& args) {
                               .code = code_,
                               .points = points_,
                               .profilePictureUrl = profilePictureUrl(services_.settings, code_)});
+  std::weak_ptr<bool> alive = alive_;
+  gateway::getPerformerStatus(*gateway_, static_cast<int>(code_), [this, alive](std::optional<gateway::PerformerStatus> s) {
+    if (alive.lock() && s && phase_ == Phase::Registered) view().startProfileEditor(s->character);
+  });
   connectionCheck_.reset();
   connectionCheck_.start();
   setStatus(BroadcastStatus::Rest);
@@ -350,6 +358,8 @@ void PMain::startPublish() {
   });
   log_.clearDisplay();
   log_.writeSystem(T::MSG_WORK_START);
+  view().showStampCard(!workStarted_);
+  workStarted_ = true;
   if (snapshots_ && !snapshots_->running()) snapshots_->start();
   restEnd();
 }
@@ -361,6 +371,7 @@ void PMain::startRest() {
   setStatus(BroadcastStatus::Rest);
   view().logoutLook(false);
   log_.clearDisplay();
+  view().hideStampCard();
   log_.writeSystem(T::MSG_READY);
   log_.writeSystem(T::MSG_USE_MIC);
   if (isConnected()) connection_->call("changeStealth", {}, true);
@@ -399,6 +410,8 @@ void PMain::memberListUpdated(const Arguments& args) {
       view().membersChanged(members_.rows(), 1, 0);
     }
     if (snapshots_ && snapshots_->running()) snapshots_->stop();
+    view().hideStampCard();
+    view().hideProfileEditor();
   } else {
     view().membersChanged(members_.rows(), 0, 0);
   }

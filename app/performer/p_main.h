@@ -186,6 +186,7 @@ class PMain final : public PerformerIntents {
   bool waiting_ = false;
   bool chatFace_ = false;  // the info panel shows its chat face (a member has come)
   bool memberLoginState_ = false;
+  bool workStarted_ = false;  // the first start of work of the stay is behind
   bool viewPeepInfo_ = false;
   bool shotEstablished_ = false;
   bool interactive2shot_ = false;

@@ -55,6 +55,14 @@ class PerformerView {
   virtual void askTwoShot(std::int64_t memberCode, const std::string& name) = 0;
   virtual void askTwoShotEnd() = 0;
   virtual void closeConfirmations() = 0;
+  // The profile line editor with her current line (at registration), hidden for the rest of
+  // the stay once members come.
+  virtual void startProfileEditor(const std::string& character) = 0;
+  virtual void hideProfileEditor() = 0;
+  // The event stamp card: at each start of work (`first`: the first of the stay), hidden
+  // with its countdown stopped at breaks and when members come.
+  virtual void showStampCard(bool first) = 0;
+  virtual void hideStampCard() = 0;
   // A gift's banner ("writeGiriNew").
   virtual void startGiri(const std::string& message, const std::string& kind) = 0;
   // The stay is over: dialogs closed, pictures taken away; the application object then

@@ -20,6 +20,11 @@ struct PerformerDialogHooks {
   std::function<void()> viewShotDestory;
   std::function<void()> closeShotRequest;
   std::function<void(const std::string& message, const std::string& kind)> startGiri;
+  // The profile line editor (whisper_mc) and the event stamp card (first: create it).
+  std::function<void(const std::string& character)> startProfileEditor;
+  std::function<void()> hideProfileEditor;
+  std::function<void(bool first)> showStampCard;
+  std::function<void()> hideStampCard;
   // Every open dialog closes (the end of the stay).
   std::function<void()> closeAll;
 };

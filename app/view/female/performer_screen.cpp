@@ -196,6 +196,22 @@ void PerformerScreen::closeConfirmations() {
   confirm_.close();
 }
 
+void PerformerScreen::startProfileEditor(const std::string& character) {
+  if (dialogs_.startProfileEditor) dialogs_.startProfileEditor(character);
+}
+
+void PerformerScreen::hideProfileEditor() {
+  if (dialogs_.hideProfileEditor) dialogs_.hideProfileEditor();
+}
+
+void PerformerScreen::showStampCard(bool first) {
+  if (dialogs_.showStampCard) dialogs_.showStampCard(first);
+}
+
+void PerformerScreen::hideStampCard() {
+  if (dialogs_.hideStampCard) dialogs_.hideStampCard();
+}
+
 void PerformerScreen::startGiri(const std::string& message, const std::string& kind) {
   if (dialogs_.startGiri) return dialogs_.startGiri(message, kind);
   ExternalLogger::log("performer gift banner not built");

@@ -82,6 +82,10 @@ class PerformerScreen final : public performer::PerformerView {
   void askTwoShot(std::int64_t memberCode, const std::string& name) override;
   void askTwoShotEnd() override;
   void closeConfirmations() override;
+  void startProfileEditor(const std::string& character) override;
+  void hideProfileEditor() override;
+  void showStampCard(bool first) override;
+  void hideStampCard() override;
   void startGiri(const std::string& message, const std::string& kind) override;
   void endStay() override;
 

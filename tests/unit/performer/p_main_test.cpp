@@ -27,6 +27,8 @@ TEST_F(PerformerStayTest, HerLoginConnectsHiddenAndTheStayStartsOnABreakWithTheS
   EXPECT_TRUE(stay_->keepAliveRunning());
   EXPECT_EQ(stay_->keepAliveMs(), 30000);
   EXPECT_TRUE(stay_->connectionCheckRunning());
+  ASSERT_TRUE(answerGateway("getPerformerStatus", Value::object({{"status", Value(0)}, {"character", Value("よろしくね")}})));
+  EXPECT_EQ(view_.profileLines, std::vector<std::string>{"よろしくね"});
 }
 
 TEST_F(PerformerStayTest, AnAbsentCodeAsksNothingFurtherAndNeverConnects) {
@@ -64,6 +66,7 @@ TEST_F(PerformerStayTest, OnAirCarriesCameraAndMicrophoneAndTheSiteMakesHerVisib
   ASSERT_NO_FATAL_FAILURE(goOnAir());
   EXPECT_EQ(view_.statuses.back(), BroadcastStatus::OnAir);
   EXPECT_EQ(room_.published.size(), 3u);
+  EXPECT_EQ(view_.stampCards, (std::vector<bool>{true, false})) << "the card is made at the first start only";
   const auto before = room_.callsNamed("updateRoom").size();
   loop_.advance(30000);
   EXPECT_EQ(room_.callsNamed("updateRoom").size(), before + 1);

@@ -98,6 +98,8 @@ struct ViewRecord : app::performer::PerformerView {
   std::shared_ptr<rt::display::FrameSource> partner;
   std::vector<std::pair<std::int64_t, std::string>> requests;
   int ends = 0;
+  std::vector<std::string> profileLines;
+  std::vector<bool> stampCards;
 
   void showPerformerScreen(const app::performer::PerformerScreenInfo&) override { ++screens; }
   void statusChanged(BroadcastStatus s) override { statuses.push_back(s); }
@@ -119,6 +121,10 @@ struct ViewRecord : app::performer::PerformerView {
   void askTwoShot(std::int64_t code, const std::string& name) override { requests.emplace_back(code, name); }
   void askTwoShotEnd() override {}
   void closeConfirmations() override {}
+  void startProfileEditor(const std::string& c) override { profileLines.push_back(c); }
+  void hideProfileEditor() override {}
+  void showStampCard(bool first) override { stampCards.push_back(first); }
+  void hideStampCard() override {}
   void startGiri(const std::string&, const std::string&) override {}
   void endStay() override { ++ends; }
 
