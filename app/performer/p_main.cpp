@@ -576,9 +576,11 @@ void PMain::setVolume(int level) {
 
 // ---------------------------------------------------------------- ends
 
+// A "getout" closes the connection but leaves her screen: the check ends the stay, as it
+// does for a lost network.
 void PMain::connectHandler() {
-  if (!connection_) return connectionCheck_.stop();
-  if (!connection_->connected()) {
+  if (phase_ != Phase::Registered) return connectionCheck_.stop();
+  if (!isConnected()) {
     connectionCheck_.stop();
     chatEnd(std::string(T::END_DISCONNECTED));
   }

@@ -136,6 +136,7 @@ struct EndCase {
   bool admin;
   bool dropConnection;
   std::string text;
+  bool serverGetout = false;
 };
 
 class StayEnds : public PerformerStayTest, public ::testing::WithParamInterface<EndCase> {};
@@ -149,8 +150,9 @@ TEST_P(StayEnds, EachEndShowsItsText) {
   ASSERT_TRUE(answerGateway("getFCS", fcs()));
   loop_.runPending();
   if (c.admin) roomSends("adminGetout", {});
+  if (c.serverGetout) serverCalls("getout", rt::rtmp::args("", "", 1));
   if (c.dropConnection) {
-    performer()->close();
+    if (!c.serverGetout) performer()->close();
     loop_.runPending();
     EXPECT_TRUE(endPages_.empty()) << "found by the next check";
     loop_.advance(PMain::CONNECTION_CHECK_MS);
@@ -168,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"refused", "ng-room_already_exists", false, false, "既にチャットは作成されています"},
                       EndCase{"unknownRefusal", "ng-offline", false, false, "接続エラー"},
                       EndCase{"administrator", "", true, false, "違反行為が確認できたため強制的に生放送を終了しました。"},
-                      EndCase{"lost", "", false, true, "サーバーから切断されました。"}),
+                      EndCase{"lost", "", false, true, "サーバーから切断されました。"},
+                      EndCase{"sentOut", "", false, true, "サーバーから切断されました。", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PerformerStayTest, HerLineGoesOutThreeWaysAndForbiddenOrLongLinesStay) {
