@@ -36,6 +36,8 @@ PerformerScreen::PerformerScreen(PerformerScreenServices services, performer::Pe
                 .askLogout = [this] { confirm_.ask("ログアウトしますか？", [this] { stay_.clickLogout(); }); }}),
       random_(std::random_device{}()),
       pictures_(services_.http, services_.imageDecoder) {
+  const auto& partner = *view_.find("maleVideo_mc");
+  partnerHome_ = {partner.x(), partner.y()};
   view_.find(kCommentBox)->addChild(services_.commentList);
   comments_ = std::make_unique<CommentScrollbar>(
       services_.loop, *services_.commentList, services_.richText, services_.stampPictures,
@@ -159,6 +161,8 @@ void PerformerScreen::partnerVideo(std::shared_ptr<rt::display::FrameSource> sou
   const bool shown = source != nullptr;
   if (auto* video = view_.find<rt::display::VideoSurface>("maleVideo_mc.maleVideo")) video->attach(std::move(source));
   auto& window = *view_.find("maleVideo_mc");
+  // A new picture starts at the window's home place, however it was dragged before.
+  if (shown && !window.visible()) window.setPosition(partnerHome_.x, partnerHome_.y);
   window.setVisible(shown);
   view_.find("rot_bt")->setVisible(shown);
   if (!shown) view_.find("maleVideo_mc.memberFilter")->setAlpha(0);

@@ -102,6 +102,7 @@ class PerformerScreen final : public performer::PerformerView {
   performer::LiveUtil pictures_;
   std::unique_ptr<CommentScrollbar> comments_;
   ChatLog shown_;
+  rt::display::Point partnerHome_{};
   bool wide_ = false;
   static inline int nowTextSize_ = 48;
 };
