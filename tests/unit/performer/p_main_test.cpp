@@ -228,3 +228,26 @@ TEST_F(PerformerStayTest, AHistoryRequestIsAnsweredAndHerOwnAnswerIsWrittenInThe
 
 }  // namespace
 }  // namespace performer_test
+
+namespace performer_test {
+namespace {
+
+TEST_F(PerformerStayTest, QualityAndMicrophoneChangeOnAirOnTheSameStream) {
+  ASSERT_NO_FATAL_FAILURE(register_());
+  ASSERT_NO_FATAL_FAILURE(goOnAir());
+  serverCalls("updateMemberList", rt::rtmp::args(table({{"2001", "たろう"}}), 0));
+  auto* stream = stay_->outgoing();
+  const auto published = room_.published.size();
+  stay_->changeViewMode(app::performer::CamQuality::LOW);
+  EXPECT_EQ(devices_.camera.mode().width, 320);
+  EXPECT_EQ(devices_.camera.quality().quality, 75);
+  EXPECT_FALSE(stay_->changeMicOn());
+  stay_->setMicVol(30);
+  EXPECT_EQ(devices_.microphone.settings().gain, 30);
+  loop_.runPending();
+  EXPECT_EQ(stay_->outgoing(), stream);
+  EXPECT_EQ(room_.published.size(), published) << "no new stream";
+}
+
+}  // namespace
+}  // namespace performer_test

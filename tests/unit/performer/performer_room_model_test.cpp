@@ -9,7 +9,9 @@
 #include "app/performer/live_util.h"
 #include "app/performer/member_list.h"
 #include "app/performer/performer_room_log.h"
+#include "app/performer/performer_publisher.h"
 #include "app/performer/performer_speak.h"
+#include "tests/support/fake_media_devices.h"
 
 namespace {
 
@@ -210,6 +212,64 @@ TEST(IntervalClamp, ZeroNegativeAndAbsurdPeriodsAreKeptInRange) {
   EXPECT_EQ(clampInterval("t", 1, range), 5);
   EXPECT_EQ(clampInterval("t", 1e12, range), 600);
   EXPECT_EQ(clampInterval("t", 30, range), 30);
+}
+
+}  // namespace
+
+namespace {
+
+class PositionedCamera final : public rt::media::Camera {
+ public:
+  PositionedCamera(const char* name, rt::media::CameraPosition p) : Camera(name, p) {}
+  void startCapture(TagHandler) override {}
+  void stopCapture() override {}
+  std::shared_ptr<rt::display::FrameSource> preview() override { return nullptr; }
+};
+
+// The back camera first in the device's order, the front one second.
+struct TwoCameras final : rt::media::MediaDevices {
+  PositionedCamera back{"back", rt::media::CameraPosition::Back};
+  PositionedCamera front{"front", rt::media::CameraPosition::Front};
+  testing_support::FakeMicrophone microphone;
+  std::vector<rt::media::Camera*> cameras() override { return {&back, &front}; }
+  rt::media::Camera* defaultCamera() override { return &back; }
+  rt::media::Microphone* defaultMicrophone() override { return &microphone; }
+  std::unique_ptr<rt::media::StreamPlayer> createStreamPlayer() override { return nullptr; }
+};
+
+TEST(PerformerPublisher, TakesTheFrontCameraSwitchesToTheOtherPositionAndAppliesEachQuality) {
+  using app::performer::CamQuality;
+  TwoCameras devices;
+  app::performer::PerformerPublisher publisher(&devices);
+  publisher.prepare(CamQuality::HIGH, 100);
+  ASSERT_EQ(publisher.camera(), &devices.front);
+  EXPECT_EQ(devices.front.mode().width, 640);
+  EXPECT_EQ(devices.front.mode().fps, 8);
+  EXPECT_FALSE(devices.front.mode().favorArea);
+  EXPECT_EQ(devices.front.quality().bandwidth, 0);
+  EXPECT_EQ(devices.front.quality().quality, 75);
+  const auto mic = devices.microphone.settings();
+  EXPECT_EQ(mic.silenceLevel, 1);
+  EXPECT_TRUE(mic.echoSuppression);
+  EXPECT_FALSE(mic.loopBack);
+  EXPECT_EQ(mic.gain, 100);
+  ASSERT_TRUE(publisher.changeCamera(CamQuality::MID));
+  EXPECT_EQ(publisher.camera(), &devices.back);
+  EXPECT_EQ(devices.back.mode().width, 320);
+  EXPECT_EQ(devices.back.quality().quality, 95);
+  const std::pair<CamQuality, int> levels[] = {{CamQuality::LOW, 75}, {CamQuality::GT, 90}};
+  for (const auto& [level, quality] : levels) {
+    publisher.applyQuality(level);
+    EXPECT_EQ(devices.back.quality().quality, quality);
+  }
+}
+
+TEST(PerformerPublisher, OneCameraCannotSwitch) {
+  testing_support::FakeDevices devices;
+  app::performer::PerformerPublisher publisher(&devices);
+  publisher.prepare(app::performer::CamQuality::HIGH, 100);
+  EXPECT_FALSE(publisher.changeCamera(app::performer::CamQuality::HIGH));
+  EXPECT_EQ(publisher.camera(), &devices.camera);
 }
 
 }  // namespace
