@@ -263,6 +263,9 @@ void WMain::startPerformerStay(const ChatLoginData& login) {
       !stampPictures_)
     return;
   dropPerformerStay();
+  // Her stay draws on its own window colour; the one before comes back with the end page.
+  baseColor_ = services_.stage.background();
+  services_.stage.setBackground(rt::display::Color::rgb(PERFORMER_WINDOW_COLOR));
   performer_ = std::make_unique<performer::PMain>(
       performer::PMainServices{.loop = services_.loop,
                                .transports = *services_.roomTransports,
@@ -275,6 +278,7 @@ void WMain::startPerformerStay(const ChatLoginData& login) {
                                    .showEndPage =
                                        [this](const std::string& text) {
                                          services_.platform.keepAwake(false);
+                                         services_.stage.setBackground(baseColor_);
                                          layout_.setOrient(0);
                                          showEndPage(text, PelmResources::NORMAL);
                                        }},

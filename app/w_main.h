@@ -100,6 +100,7 @@ struct WMainHandOver {
 class WMain {
  public:
   static constexpr rt::TimeMs TWO_SHOT_WAIT_MS = 10000;
+  static constexpr std::uint32_t PERFORMER_WINDOW_COLOR = 0x383139;
 
   // The elements of main_mc the application object and its controllers need.
   static std::span<const rt::display::Requirement> needs();
@@ -169,6 +170,7 @@ class WMain {
   std::unique_ptr<StampService> stamps_;
   std::unique_ptr<performer::PMain> performer_;
   std::unique_ptr<PerformerScreen> performerScreen_;
+  rt::display::Color baseColor_ = rt::display::Color::rgb(0xFFFFFF);
   UpdateCheck updateCheck_;
   ChatLoginController chatLogin_;
   ForegroundTracker foreground_;

@@ -123,7 +123,8 @@ TEST_F(PerformerStay, HerLogoutFromABreakAsksFirstAndBringsBackThePagesInPortrai
       // On air the logout button takes a break; on a break it asks for the logout.
       "expect frame main_mc.pview_mc.logout_bt 3\ntap main_mc.pview_mc.logout_bt\n"
       "wait 10000 text 準備でき次第お仕事開始を押して下さい\nexpect frame main_mc.pview_mc.status_mc 1\n"
-      "expect frame main_mc.pview_mc.logout_bt 1\ntap main_mc.pview_mc.logout_bt\n"
+      // The back key asks too; cancel stays.
+      "expect frame main_mc.pview_mc.logout_bt 1\nkey back\n"
       "wait 5000 element main_mc.pview_mc.confirm_mc\ntap main_mc.pview_mc.confirm_mc.cancel_bt\n"
       "expect frame main_mc 3\ntap main_mc.pview_mc.logout_bt\nwait 5000 element main_mc.pview_mc.confirm_mc\n"
       "tap main_mc.pview_mc.confirm_mc.ok_bt\n"
