@@ -11,6 +11,9 @@
 //
 // Her password is held only here, in memory, for the stay: it goes into the connect and
 // the start-of-work notice and nowhere else.
+//
+// p_main.cpp holds the stay's life (connect, registration, going on air, breaks, devices,
+// ends), p_main_room.cpp the room's events and her lines, p_main_two_shot.cpp two-shots.
 
 #include <functional>
 #include <memory>
