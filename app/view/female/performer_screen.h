@@ -56,7 +56,7 @@ class PerformerScreen final : public performer::PerformerView {
   CommentScrollbar& comments() { return *comments_; }
   // The back key on screen 3.
   void backKey() { buttons_.viewLogout(); }
-  // The screen fitted to the window (algorithm of the landscape canvas).
+  // The screen fitted 16:9 into the window, centred, the background over all of it.
   void fitScreen();
   void resizeFont();
   void resizeFontInner(int size);
