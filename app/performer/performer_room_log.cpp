@@ -31,7 +31,8 @@ std::string characters(std::string_view s, std::size_t from, std::size_t count) 
 
 }  // namespace
 
-void PerformerRoomLog::writeWel(std::string_view handle, std::string_view text, std::string_view color, int level) {
+void PerformerRoomLog::writeWel(std::string_view handle, std::string_view text, std::string_view color, int level,
+                                bool shared) {
   if (level == MessageLevel::HIDDEN && !contains(text, "*のぞき*から") && !contains(handle, "非公開") &&
       !contains(handle, "エージェント") && !contains(handle, "事務局"))
     return;
@@ -49,7 +50,7 @@ void PerformerRoomLog::writeWel(std::string_view handle, std::string_view text, 
     display = T::DARK_DISPLAY_COLOR;
   const int size = context_.fontSize ? context_.fontSize() : 0;
   const bool twoShot = context_.twoShotRunning && context_.twoShotRunning();
-  if (!contains(handle, T::SYSTEM_HANDLE) && !twoShot && context_.chatting && context_.chatting()) {
+  if (shared && !contains(handle, T::SYSTEM_HANDLE) && !twoShot && context_.chatting && context_.chatting()) {
     history_.push_back({shown, std::string(handle), level, size});
     if (history_.size() > T::HISTORY_MAX) history_.erase(history_.begin(), history_.end() - T::HISTORY_MAX);
   }
@@ -104,9 +105,9 @@ void PerformerRoomLog::whisper(std::string_view senderKey, std::string_view hand
     const std::string own = context_.ownHandle ? context_.ownHandle() : std::string();
     if (memberIsPeep[code].asBool(false) && handle != own)
       shownHandle = "のぞき会員様(" + peeperLabel(memberIsPeep[code + "_no"].asInt(0)) + ")";
-    return writeWel(shownHandle, text, color, MessageLevel::ALL);
+    return writeWel(shownHandle, text, color, MessageLevel::ALL, false);
   }
-  writeWel(std::string(handle) + "(ナイショ話)", std::string(text) + "(100pts獲得)", color, MessageLevel::ALL);
+  writeWel(std::string(handle) + "(ナイショ話)", std::string(text) + "(100pts獲得)", color, MessageLevel::ALL, false);
 }
 
 void PerformerRoomLog::changeInputStatus(std::string_view handle, bool typing) {

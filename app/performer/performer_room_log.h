@@ -43,8 +43,9 @@ class PerformerRoomLog {
   PerformerRoomLog(RoomLogContext context, RoomLogOutcomes outcomes)
       : context_(std::move(context)), outcomes_(std::move(outcomes)) {}
 
-  // The line writer (handle, text, colour, level).
-  void writeWel(std::string_view handle, std::string_view text, std::string_view color, int level);
+  // The line writer (handle, text, colour, level). A line that is not `shared` (a whisper
+  // to her) never joins the history other members are handed.
+  void writeWel(std::string_view handle, std::string_view text, std::string_view color, int level, bool shared = true);
   void writeSystem(std::string_view text);
   // Entry and exit lines of the room's shared object.
   void writeLogin(std::string_view handle, std::string_view name, std::string_view visitInfo, std::string_view color,

@@ -155,6 +155,7 @@ TEST_F(LogTest, WhispersOfPeepersCarryTheirLabelOthersEarnPoints) {
   log.whisper("2001", "たろう(非公開)", "ないしょ", "#009F9F", peep);
   EXPECT_EQ(log.display().back().handle, "たろう(非公開)(ナイショ話)");
   EXPECT_EQ(log.display().back().text, "ないしょ(100pts獲得)");
+  EXPECT_TRUE(log.history().empty()) << "a whisper to her is never handed to other members";
 }
 
 TEST(VisitSummary, FirstVisitOrTheLastVisitsDateAndThePurchaseMark) {
