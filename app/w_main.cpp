@@ -28,6 +28,7 @@ const std::vector<Requirement>& allNeeds() {
                        RecordWarnDialogAction::needs()})
       for (const auto& need : panel) all.push_back(need);
     for (const auto& need : WebNavigationHost::designNeeds()) all.push_back(need);
+    for (const auto& need : FemaleButtonControllerAp::needs()) all.push_back(need);
     return all;
   }();
   return needs;
@@ -85,6 +86,8 @@ WMain::WMain(WMainServices services, WMainHandOver handOver)
                                     .performerBack =
                                         [this] {
                                           ExternalLogger::log("back key: performer logout dialog");
+                                          if (performerScreen_ && performer_ && performer_->phase() != performer::PMain::Phase::Ended)
+                                            performerScreen_->backKey();
                                           if (handOver_.performerBackKey) handOver_.performerBackKey();
                                         },
                                     .memberBack =
@@ -197,6 +200,9 @@ std::vector<PurchaseItem> WMain::storeItemsInChat() const {
 
 WMain::~WMain() {
   services_.platform.setLaunchHandler({});
+  if (performer_) performer_->setView(nullptr);
+  performer_.reset();
+  performerScreen_.reset();
   // The stay and the layout outlive the chat screen: they no longer reach it.
   if (memberRoom_) memberRoom_->setView(nullptr);
   layout_.followOrientation(false);
@@ -220,7 +226,7 @@ WebNavigationHooks WMain::webHooks() {
                   memberRoom_->chat().writeWel(MemberChatInput::SYSTEM_HANDLE, text, colour, MessageLevel::ALL,
                                                MemberChatInput::TEXT_SIZE);
               },
-          .dropPerformerController = [] {},
+          .dropPerformerController = [this] { dropPerformerStay(); },
           .diamondRect = [this] { return layout_.getStageRectangle(); }};
 }
 
@@ -277,6 +283,58 @@ void WMain::startPerformerStay(const ChatLoginData& login) {
   ExternalLogger::log("performer stay: performer " + std::to_string(login.performerCode()));
   if (handOver_.startPerformerStay) handOver_.startPerformerStay(login);
   layout_.setOrient(1);
+  if (!services_.roomTransports || !services_.richText || !services_.imageDecoder || !services_.performerCommentList ||
+      !stampPictures_)
+    return;
+  dropPerformerStay();
+  // Her stay draws on its own window colour; the one before comes back with the end page.
+  baseColor_ = services_.stage.background();
+  services_.stage.setBackground(rt::display::Color::rgb(PERFORMER_WINDOW_COLOR));
+  performer_ = std::make_unique<performer::PMain>(
+      performer::PMainServices{.loop = services_.loop,
+                               .transports = *services_.roomTransports,
+                               .http = services_.http,
+                               .settings = services_.settings,
+                               .gatewayUrl = serverPath_,
+                               .devices = services_.mediaDevices,
+                               .jpeg = services_.jpeg},
+      performer::PerformerStayHost{.currentScreen = [this] { return currentScreen(); },
+                                   .showEndPage =
+                                       [this](const std::string& text) {
+                                         services_.platform.keepAwake(false);
+                                         services_.stage.setBackground(baseColor_);
+                                         layout_.setOrient(0);
+                                         showEndPage(text, PelmResources::NORMAL);
+                                       }},
+      nullptr);
+  performerScreen_ = std::make_unique<PerformerScreen>(
+      PerformerScreenServices{.loop = services_.loop,
+                              .stage = services_.stage,
+                              .root = services_.root,
+                              .richText = *services_.richText,
+                              .http = services_.http,
+                              .imageDecoder = *services_.imageDecoder,
+                              .stampPictures = *stampPictures_,
+                              .commentList = services_.performerCommentList,
+                              .openLink = [this](const std::string& address) { services_.platform.openInBrowser(address); },
+                              .stampDomain = [this] { return stamps_ ? stamps_->getStampDomain() : std::string(); }},
+      *performer_);
+  performer_->setView(performerScreen_.get());
+  const AuthPtr auth = login.authData();
+  performer_->setParameter(auth ? auth->id() : std::string(), auth ? auth->pass() : std::string(), login.performerCode());
+  performer_->initApplication();
+}
+
+void WMain::dropPerformerStay() {
+  if (!performer_) return;
+  // Dropped on the next turn: the exit button's release may still be running.
+  auto stay = std::shared_ptr<performer::PMain>(std::move(performer_));
+  auto screen = std::shared_ptr<PerformerScreen>(std::move(performerScreen_));
+  stay->setView(nullptr);
+  services_.loop.post([stay, screen]() mutable {
+    stay.reset();
+    screen.reset();
+  });
 }
 
 void WMain::showEndPage(const std::string& endTextHtml, int status) {

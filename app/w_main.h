@@ -18,8 +18,9 @@
 //
 // A member's chat login starts his stay (app/room/MemberRoom) when the platform can open
 // room connections and draw the chat screen (MemberChatScreen on screen 2); its end shows
-// the end page on screen 1. The performer's stay is later work: chatLogin stops at its
-// hand-over point, a debug line and a hook.
+// the end page on screen 1. A performer's chat login (camera and microphone granted)
+// starts her stay (app/performer/PMain with PerformerScreen on screen 3); its end shows the
+// logged-out title on screen 1, and leaving that page for the web pages drops the stay.
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,8 @@
 #include "app/chat/http_stamp_picture_loader.h"
 #include "app/view/male/male_button_controller.h"
 #include "app/view/male/member_chat_screen.h"
+#include "app/view/female/performer_screen.h"
+#include "app/performer/p_main.h"
 #include "app/view/screen_layout.h"
 #include "app/web/web_navigation_host.h"
 #include "runtime/core/timer.h"
@@ -82,6 +85,10 @@ struct WMainServices {
   rt::display::Element::Ptr commentList = nullptr;  // design/comment_list.json, MemberChatScreen::commentListNeeds()
   // A new stamp category button (design/stamp_category.json); empty: the stamp page has none.
   std::function<rt::display::Element::Ptr()> stampCategoryButton = {};
+  // The performer's screen (with richText and imageDecoder above); null: no performer stays.
+  rt::display::Element::Ptr performerCommentList = nullptr;  // design/performer_comment_list.json
+  rt::media::MediaDevices* mediaDevices = nullptr;  // her camera, microphone and partner's player
+  rt::display::JpegEncoder* jpeg = nullptr;         // null: no idle snapshots
 };
 
 // Where the start-up work hands over to the room entry and the performer's stay.
@@ -95,6 +102,7 @@ struct WMainHandOver {
 class WMain {
  public:
   static constexpr rt::TimeMs TWO_SHOT_WAIT_MS = 10000;
+  static constexpr std::uint32_t PERFORMER_WINDOW_COLOR = 0x383139;
 
   // The elements of main_mc the application object and its controllers need.
   static std::span<const rt::display::Requirement> needs();
@@ -130,6 +138,9 @@ class WMain {
   MemberRoom* memberRoom() { return memberRoom_.get(); }
   // The member's chat screen; null without a stay.
   MemberChatScreen* memberChatScreen() { return chatScreen_.get(); }
+  // The performer's stay and screen; null outside her stay.
+  performer::PMain* performerStay() { return performer_.get(); }
+  PerformerScreen* performerScreen() { return performerScreen_.get(); }
   bool isForeground() const { return foreground_.isForeground(); }
   bool isLaunchReady() const { return launches_.isLaunchReady(); }
   // The stamp service; null until startApplication.
@@ -144,6 +155,7 @@ class WMain {
   void showUpdateState();
   void openMarket();
   void startPerformerStay(const ChatLoginData& login);
+  void dropPerformerStay();
   void showEndPage(const std::string& endTextHtml, int status);
 
   WMainServices services_;
@@ -160,6 +172,9 @@ class WMain {
   std::unique_ptr<HttpStampPictureLoader> stampPictures_;
   std::unique_ptr<MemberChatScreen> chatScreen_;
   std::unique_ptr<StampService> stamps_;
+  std::unique_ptr<performer::PMain> performer_;
+  std::unique_ptr<PerformerScreen> performerScreen_;
+  rt::display::Color baseColor_ = rt::display::Color::rgb(0xFFFFFF);
   UpdateCheck updateCheck_;
   ChatLoginController chatLogin_;
   ForegroundTracker foreground_;

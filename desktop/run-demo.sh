@@ -86,5 +86,21 @@ status=0
 QT_QPA_PLATFORM=offscreen "$APP" --settings "$RUN/tour-settings.json" --script "$HERE/tour/app_tour.txt" --out "$TOUR" \
   || status=$?
 echo "run-demo: tour transcript: $TOUR/transcript.txt" >&2
+
+# The performer's tour: the scripted performer leaves, a scripted member waits for the
+# performer the tour logs in as (the first of the demo accounts), and the performer app
+# runs as its own fresh install with its own data folder; its screenshots are p-*.png.
+kill "$PEERS_PID" 2>/dev/null || true
+wait "$PEERS_PID" 2>/dev/null || true
+"$SERVICE" peers --port-file "$RUN/ports.json" --performer "" --member taro > "$RUN/peers-member.log" 2>&1 &
+PEERS_PID=$!
+PTOUR="$TOUR/performer"
+rm -rf "$PTOUR" "$RUN/performer-tour-data"
+mkdir -p "$PTOUR"
+sed 's|^}$|  ,"dataDir": "'"$RUN/performer-tour-data"'"\n}|' "$RUN/settings.json" > "$RUN/performer-tour-settings.json"
+QT_QPA_PLATFORM=offscreen "$APP" --settings "$RUN/performer-tour-settings.json" --script "$HERE/tour/performer_tour.txt" \
+  --out "$PTOUR" || status=$?
+mv "$PTOUR"/p-*.png "$TOUR"/ 2>/dev/null || true
+echo "run-demo: performer tour transcript: $PTOUR/transcript.txt" >&2
 ls "$TOUR"/*.png >&2 2>/dev/null || true
 exit $status

@@ -12,9 +12,9 @@ std::vector<rt::display::Requirement> CommentScrollbar::needs() {
 
 CommentScrollbar::CommentScrollbar(rt::EventLoop& loop, rt::display::Element& root,
                                    rt::display::RichTextLayouter& layouter, StampPictureLoader& loader,
-                                   std::function<double()> random, CLogOutcomes outcomes)
+                                   std::function<double()> random, CLogOutcomes outcomes, int kind)
     : list_(loop, root, ScrollList::SliderShown::Always),
-      clog_(std::make_unique<CLog>(*root.find("content.contentBody.tx"), CLog::CHAT_KIND_MALE, layouter, loader,
+      clog_(std::make_unique<CLog>(*root.find("content.contentBody.tx"), kind, layouter, loader,
                                    std::move(random), std::move(outcomes))) {
   list_.reset(ScrollList::Place::End);
 }

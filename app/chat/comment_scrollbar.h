@@ -1,5 +1,5 @@
 #pragma once
-// The member's chat log list: the log renderer (CLog, member variant) drawing into
+// A chat log list: the log renderer (CLog, the member's variant or the performer's) drawing into
 // `content.contentBody.tx`, inside a finger-scrolled list (scroll_list.h). After every new
 // log the newest line is brought into view, unless the member has scrolled up to read
 // older lines: then the content stays where it is until he scrolls back to the end.
@@ -16,7 +16,8 @@ class CommentScrollbar {
  public:
   // `root` is the list's design element (design/comment_list.json, checked with needs()).
   CommentScrollbar(rt::EventLoop& loop, rt::display::Element& root, rt::display::RichTextLayouter& layouter,
-                   StampPictureLoader& loader, std::function<double()> random, CLogOutcomes outcomes);
+                   StampPictureLoader& loader, std::function<double()> random, CLogOutcomes outcomes,
+                   int kind = CLog::CHAT_KIND_MALE);
 
   static std::vector<rt::display::Requirement> needs();
 

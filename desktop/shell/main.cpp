@@ -237,6 +237,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumo-app: %s\n", button.error().describe().c_str());
     return 1;
   }
+  auto performerComments = loader.load("performer_comment_list.json", app::CommentScrollbar::needs());
+  if (!performerComments) {
+    std::fprintf(stderr, "lumo-app: %s\n", performerComments.error().describe().c_str());
+    return 1;
+  }
 
   desk::Renderer renderer(designDir);
   stage.setTextHitTester(&renderer);
@@ -300,7 +305,7 @@ int main(int argc, char** argv) {
   desk::QtImageDecoder imageDecoder;
   desk::QtJpegEncoder jpegEncoder;
   app::SavedLogin savedLogin(stores);
-  // The member's room connections: RTMPS (or plain RTMP where the settings allow it).
+  // The room connections of both roles: RTMPS (or plain RTMP where the settings allow it).
   desk::QtRtmpTransportFactory roomTransports(loop, settings.trustFile);
   rt::web::WebViewFactory& webViews = browser ? static_cast<rt::web::WebViewFactory&>(browserViews) : noWebViews;
 
@@ -331,7 +336,10 @@ int main(int argc, char** argv) {
        .richText = &renderer.richTextLayouter(),
        .imageDecoder = &imageDecoder,
        .commentList = *commentList,
-       .stampCategoryButton = stampCategoryButton});
+       .stampCategoryButton = stampCategoryButton,
+       .performerCommentList = *performerComments,
+       .mediaDevices = &devices,
+       .jpeg = &jpegEncoder});
   application = &wmain;
 
   if (scripted) {

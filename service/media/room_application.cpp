@@ -121,6 +121,7 @@ void RoomApplication::connectMember(ServerConnection& client, const Arguments& a
   if (it == rooms_.end() || !it->second.performer.lock() || it->second.stealth)
     return refuse(client, "ng-offline", "the room is not on air");
   Room& room = it->second;
+  if (room.banned.count(member->code)) return refuse(client, "ng-login", "the performer banned the member");
   if (room.twoShotMember && !peeping) return refuse(client, "ng-shotchat", "the performer is in a two-shot");
   std::uint64_t previousId = 0;
   if (const Guest* previous = guestByCode(room, member->code, &previousId)) {
@@ -235,6 +236,14 @@ void RoomApplication::performerCall(Room& room, ServerConnection& client, const 
     if (Guest* guest = guestByCode(room, *room.twoShotMember))
       if (auto c = guest->connection.lock()) c->callClient("uptime2shot", 1, member ? member->points : 0);
     client.callClient("uptime2shot", 1, performer ? performer->points : 0);
+  } else if (name == "banMember") {
+    // She sends a member of her room out; he cannot come back while her room stays open.
+    const auto memberCode = args.empty() ? std::nullopt : integer(args[0]);
+    std::uint64_t id = 0;
+    if (!memberCode || !guestByCode(room, *memberCode, &id)) return log_("banMember refused: no such member in the room");
+    room.banned.insert(*memberCode);
+    log_("the performer banned member " + std::to_string(*memberCode));
+    sendOut(room, id, LogoutStatus::Ban);
   } else if (name == "logout") {
     client.close();
   } else {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,7 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
     std::optional<std::int64_t> twoShotMember;
     std::optional<std::int64_t> mainMember;  // the one member who may ask for a two-shot
     int nextSequence = 1;
+    std::set<std::int64_t> banned;  // members the performer sent out for good from this room
   };
   struct Seat {
     bool performer = false;

@@ -400,6 +400,18 @@ TEST_F(RoomApplicationTest, AdministratorEnds) {
   EXPECT_FALSE(rooms_->ringChime(999));
 }
 
+TEST_F(RoomApplicationTest, ThePerformersBanSendsAMemberOfHerRoomOutAndKeepsHimOutOfIt) {
+  Peer& hana = performer();
+  Peer& taro = member("taro", "taro-pass");
+  hana.connection->call("banMember", {}, 2999);  // nobody of her room
+  hana.connection->call("banMember", {}, 2001);
+  loop_.runPending();
+  ASSERT_NE(taro.last("getout"), nullptr);
+  EXPECT_EQ((*taro.last("getout"))[2].asInt(), 5);  // BAN
+  EXPECT_FALSE(state_->member(2001)->banned) << "only her room is closed to him";
+  EXPECT_EQ(member("taro", "taro-pass").refusal(), "ng-login");
+}
+
 // Counts the tags a played stream delivers.
 struct TagCounter final : rt::rtmp::MediaSink {
   void onMediaTag(const rt::rtmp::FlvTag& tag) override { payloads.emplace_back(tag.payload); }

@@ -1,0 +1,31 @@
+#pragma once
+// The performer screen's own confirmation (confirm_mc): a question with OK and cancel over
+// a shade that takes every tap. It asks before a ban, and stands in for the logout and
+// two-shot confirmations while no dialog of those is built. One question at a time: a new
+// one replaces the open one.
+
+#include <functional>
+#include <string>
+
+#include "runtime/display/element.h"
+
+namespace app {
+
+class PerformerConfirmation {
+ public:
+  // `view` is pview_mc.
+  explicit PerformerConfirmation(rt::display::Element& view);
+
+  void ask(const std::string& question, std::function<void()> ok, std::function<void()> cancel = {});
+  void close();
+  bool isOpen() const { return panel_.visible(); }
+
+ private:
+  void answer(bool ok);
+
+  rt::display::Element& panel_;
+  std::function<void()> ok_;
+  std::function<void()> cancel_;
+};
+
+}  // namespace app

@@ -1,0 +1,140 @@
+// The performer's stay in the running app: two lumo-app instances headless against the
+// real service, each with its own data folder and settings, both driven only as their
+// users would. The performer logs in through the site's performer page and goes on air;
+// the member app enters her room and sees her moving picture; they chat both ways; she
+// logs out and is back on the pages in portrait.
+#include "tests/e2e/desktop_shell/desktop_shell_fixture.h"
+
+namespace desktop_shell {
+namespace {
+
+int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
+  int changed = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (rgb(a, x, y) != rgb(b, x, y)) ++changed;
+  return changed;
+}
+
+// From the top page through the site's performer page to the performer screen on a break.
+constexpr const char* kPerformerLogin =
+    "web wait-text 60000 ようこそ\nweb tap 出演者の方はこちら\nweb wait-text 20000 出演者ログイン\n"
+    "web tap-css input[name=id]\nweb type sakura\n"
+    "web tap-css input[name=pass]\nweb type sakura-demo-102\n"
+    "web tap-css button[type=submit]\nweb wait-text 20000 チャットを開始\nweb tap チャットを開始\n"
+    "wait 30000 element main_mc.pview_mc\nwait 30000 text 準備でき次第お仕事開始を押して下さい\n";
+
+// The member app: its own folder for the script, transcript, screenshots and data.
+class PerformerStay : public DesktopShell {
+ protected:
+  QTemporaryDir memberOut;
+
+  std::unique_ptr<QProcess> startMember(const QString& web, const QString& script) {
+    QFile file(memberOut.filePath("script.txt"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+    QFile settingsFile(memberOut.filePath("settings.json"));
+    EXPECT_TRUE(settingsFile.open(QIODevice::WriteOnly));
+    settingsFile.write(QJsonDocument(QJsonObject{{"webHost", web},
+                                                 {"gatewayUrl", web + "/pelm/gateway"},
+                                                 {"logHost", web},
+                                                 {"pushHost", ""},
+                                                 {"trustFile", QString::fromStdString(service_e2e::trustFile())},
+                                                 {"dataDir", memberOut.filePath("app-data")}})
+                           .toJson());
+    settingsFile.close();
+    auto app = std::make_unique<QProcess>();
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DISPLAY");
+    env.insert("LSAN_OPTIONS", "suppressions=" LUMO_LSAN_SUPPRESSIONS);
+    app->setProcessEnvironment(env);
+    app->start(LUMO_APP_EXE, {"--script", file.fileName(), "--out", memberOut.path(), "--settings", settingsFile.fileName()});
+    return app;
+  }
+  QString memberTranscript() {
+    QFile t(memberOut.filePath("transcript.txt"));
+    return t.open(QIODevice::ReadOnly) ? QString::fromUtf8(t.readAll()) : QString();
+  }
+  QImage memberShot(const char* name) { return QImage(memberOut.filePath(name)); }
+};
+
+TEST_F(PerformerStay, SheGoesOnAirTheMemberSeesAndChatsWithHerAndHerBanSendsHimOutAndEndsHerStay) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  const QString web = QString::fromStdString(service.web());
+  const QString performerScript =
+      QString(kPerformerLogin) +
+      "expect frame main_mc.pview_mc.status_mc 1\nscreenshot p-break.png\n"
+      "tap main_mc.pview_mc.start_mc.start_bt\nwait 10000 text お仕事開始。頑張って下さいね♪\n"
+      "expect frame main_mc.pview_mc.status_mc 3\nsleep 800\nscreenshot p-onair-1.png\nsleep 1500\n"
+      "screenshot p-onair-2.png\nlog she is on air\n"
+      "wait 90000 text たろうさんが入室。\nexpect frame main_mc.pview_mc.status_mc 8\n"
+      "wait 30000 text こんばんは\n"
+      "tap main_mc.pview_mc.speak_bt\nsleep 300\ntype たろうさん、いらっしゃい\nkey enter\n"
+      "wait 10000 text > たろうさん、いらっしゃい\n"
+      "wait 30000 text ないしょだよ(100pts獲得)\nsleep 500\nscreenshot p-chat.png\nlog she read his whisper\n"
+      // She bans him from the member list; his leaving, the last member's, ends her stay.
+      "tap main_mc.pview_mc.memberList.row1_mc.ban_bt\nwait 5000 element main_mc.pview_mc.confirm_mc\n"
+      "screenshot p-ban-question.png\ntap main_mc.pview_mc.confirm_mc.ok_bt\n"
+      "wait 20000 text ログアウトしました。\nexpect frame main_mc 1\nscreenshot p-logout.png\n"
+      "tap main_mc.menu_mc.title_mc.exit_bt\nweb wait-text 20000 チャットを開始\nsleep 500\nscreenshot p-pages.png\n";
+  auto performer = start("offscreen", performerScript, {"--settings", settings(web)});
+  ASSERT_TRUE(transcriptReaches("she is on air", *performer)) << transcript().toStdString();
+
+  const QString memberScript =
+      QString(kTopPage) + kMemberLogin +
+      "web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
+      "wait 30000 element main_mc.view_mc\nwait 30000 text さくら\nsleep 1500\nscreenshot m-her-1.png\nsleep 1500\n"
+      "screenshot m-her-2.png\n"
+      "tap main_mc.view_mc.footer_mc.speak_bt\nsleep 300\ntype こんばんは\nkey enter\n"
+      "wait 30000 text たろうさん、いらっしゃい\n"
+      "tap main_mc.view_mc.footer_mc.whisper_bt\nsleep 300\ntype ないしょだよ\nkey enter\n"
+      "log the whisper is out\n"
+      "wait 60000 text 女性がバン機能を使用したため、ログアウトしました。\nexpect frame main_mc 1\nscreenshot m-banned.png\n";
+  auto member = startMember(web, memberScript);
+  const AppRun p = finish(*performer, 180'000);
+  ASSERT_TRUE(member->waitForFinished(60'000)) << memberTranscript().toStdString();
+  EXPECT_EQ(member->exitCode(), 0) << memberTranscript().toStdString() << member->readAllStandardError().toStdString();
+  ASSERT_EQ(p.exitCode, 0) << p.transcript.toStdString() << p.errors.toStdString();
+  EXPECT_FALSE(p.transcript.contains("sakura-demo-102")) << "no password in the transcript";
+  EXPECT_FALSE(p.errors.contains("sakura-demo-102")) << "no password in the debug output";
+
+  // Landscape on the performer screen, her camera moving in the preview.
+  const QImage one = shot("p-onair-1.png"), two = shot("p-onair-2.png");
+  ASSERT_GT(one.width(), one.height());
+  EXPECT_GT(changedPixels(one, two, QRect(one.width() / 20, one.height() / 8, one.width() / 3, one.height() / 3)), 500);
+  // The member's screen shows her moving picture.
+  const QImage m1 = memberShot("m-her-1.png"), m2 = memberShot("m-her-2.png");
+  ASSERT_EQ(m1.size(), QSize(1080, 1920));
+  EXPECT_GT(changedPixels(m1, m2, QRect(0, 300, 1080, 400)), 1000);
+  // Back on the pages in portrait.
+  const QImage pages = shot("p-pages.png");
+  EXPECT_LT(pages.width(), pages.height());
+}
+
+TEST_F(PerformerStay, HerLogoutFromABreakAsksFirstAndBringsBackThePagesInPortrait) {
+  service_e2e::ServiceProcess service(serviceFolder());
+  ASSERT_TRUE(service.start()) << service.output();
+  const QString script =
+      QString(kPerformerLogin) +
+      "tap main_mc.pview_mc.start_mc.start_bt\nwait 10000 text お仕事開始。頑張って下さいね♪\n"
+      // On air the logout button takes a break; on a break it asks for the logout.
+      "expect frame main_mc.pview_mc.logout_bt 3\ntap main_mc.pview_mc.logout_bt\n"
+      "wait 10000 text 準備でき次第お仕事開始を押して下さい\nexpect frame main_mc.pview_mc.status_mc 1\n"
+      // The back key asks too; cancel stays.
+      "expect frame main_mc.pview_mc.logout_bt 1\nkey back\n"
+      "wait 5000 element main_mc.pview_mc.confirm_mc\ntap main_mc.pview_mc.confirm_mc.cancel_bt\n"
+      "expect frame main_mc 3\ntap main_mc.pview_mc.logout_bt\nwait 5000 element main_mc.pview_mc.confirm_mc\n"
+      "tap main_mc.pview_mc.confirm_mc.ok_bt\n"
+      "wait 20000 text ログアウトしました。\nexpect frame main_mc 1\n"
+      "tap main_mc.menu_mc.title_mc.exit_bt\nweb wait-text 20000 チャットを開始\nsleep 500\nscreenshot pages.png\n";
+  const AppRun r = run("offscreen", script, {"--settings", settings(QString::fromStdString(service.web()))});
+  ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  const QImage pages = shot("pages.png");
+  EXPECT_LT(pages.width(), pages.height());
+}
+
+}  // namespace
+}  // namespace desktop_shell
