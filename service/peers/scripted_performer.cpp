@@ -1,5 +1,7 @@
 #include "service/peers/scripted_performer.h"
 
+#include "runtime/net/rtmp/room_address.h"
+
 namespace svc::peers {
 
 namespace {
@@ -53,7 +55,7 @@ void ScriptedPerformer::connect(const Value& fcs) {
   link_.connection = std::make_unique<rt::rtmp::NetConnection>(loop_, transports_);
   link_.connection->onStatus = [this](const rt::rtmp::NetStatus& s) {
     if (s.code == "NetConnection.Connect.Rejected" || s.code == "NetConnection.Connect.Failed")
-      end("connect refused: " + s.application()["result"].asString());
+      end("connect refused: " + refusalReason(s));
     else if (s.code == "NetConnection.Connect.Closed")
       end("connection closed");
   };
@@ -84,7 +86,8 @@ void ScriptedPerformer::connect(const Value& fcs) {
   for (const char* name : {"write", "whisper", "message", "updatePoint",
                            "uptime2shot"})
     link_.connection->client().on(name, [](const Arguments&) {});
-  const std::string address = script_.scheme + "://" + fcs["fcs"].asString() + "/pelm" + fcs["suffixId"].asString();
+  const std::string address = rt::rtmp::roomAddress({rt::rtmp::RoomRole::Performer, fcs["fcs"].asString(),
+                                                      fcs["suffixId"].asString(), false, script_.allowPlainRtmp});
   auto status = link_.connection->connect(
       address, rt::rtmp::args(16605, 0, 0, script_.id, script_.password,
                               Value::ecmaArray({{"FCS", fcs["fcs"]}, {"suffixId", fcs["suffixId"]},

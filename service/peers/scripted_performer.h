@@ -34,7 +34,8 @@ namespace svc::peers {
 struct PerformerScript {
   std::string id;
   std::string password;
-  std::string scheme = "rtmps";
+  // The deployment lets the room connection be plain RTMP (the app's rule: she then uses it).
+  bool allowPlainRtmp = false;
   rt::TimeMs replyDelayMs = 1500;
   rt::TimeMs minReplyGapMs = 3000;
   int maxReplies = 200;
