@@ -102,9 +102,10 @@ int badRatios(HostileTarget& t) {
 }
 
 int peepGarbage(HostileTarget& t) {
-  Value many = Value::object();
-  for (int i = 0; i < 1000; ++i) many.set(std::to_string(100000 + i), Value(i % 2 == 0));
-  many.set("no", Value("not a number"));
+  rt::amf0::Properties entries;
+  for (int i = 0; i < 1000; ++i) entries.emplace_back(std::to_string(100000 + i), Value(i % 2 == 0));
+  entries.emplace_back("no", Value("not a number"));
+  Value many = Value::object(std::move(entries));
   const Value garbage[] = {Value("garbage"), Value(-1), Value::array({Value(1), Value("2")}),
                            Value::object({{"no", Value(std::numeric_limits<double>::quiet_NaN())}}), std::move(many),
                            nested(60)};
@@ -124,8 +125,10 @@ int slotFlood(HostileTarget& t) {
 
 int deepAndHugeValues(HostileTarget& t) {
   std::vector<Value> numbers(50'000, Value(7));
-  Value keys = Value::object();
-  for (int i = 0; i < 20'000; ++i) keys.set("k" + std::to_string(i), Value(i));
+  rt::amf0::Properties properties;  // distinct keys, made without a lookup each
+  properties.reserve(20'000);
+  for (int i = 0; i < 20'000; ++i) properties.emplace_back("k" + std::to_string(i), Value(i));
+  Value keys = Value::object(std::move(properties));
   int sent = 0;
   for (int depth : {32, 63, 64}) {
     t.link.room->send("writeSup", nested(depth), nested(depth), kColour, 0, 16);

@@ -19,6 +19,7 @@ constexpr std::uint32_t kMarkerColour = 0xffff0066;
 constexpr const char* kReplies[] = {"さん、こんばんは！来てくれてありがとう♪", "さん、うんうん、それで？",
                                     "さん、ふふ、楽しいね", "さん、それいいね！"};
 constexpr std::string_view kGreetingStamp = "*stamp*ct01_1";
+constexpr std::string_view kGoodNight = "おやすみ";
 
 }  // namespace
 
@@ -183,7 +184,12 @@ void ScriptedPerformer::attachMedia() {
 void ScriptedPerformer::heard(const Arguments& args) {
   if (args.size() < 2 || ended_) return;
   const std::string speaker = args[0].asString();
-  if (speaker == handle_ || speaker.empty() || speaker.find("SYSTEM") != std::string::npos) return;
+  // The service's own voices are notices, not someone to answer.
+  if (speaker == handle_ || speaker.empty() || speaker.find("SYSTEM") != std::string::npos || speaker == "事務局" ||
+      speaker == "管理者")
+    return;
+  // A member who says good night is seen off by name; others get the next of her answers.
+  if (args[1].asString().find(kGoodNight) != std::string::npos) return reply(speaker + "さん、おやすみなさい！また来てね♪");
   reply(speaker + kReplies[replies_ % std::size(kReplies)]);
 }
 

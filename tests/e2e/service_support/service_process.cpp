@@ -36,7 +36,7 @@ bool ServiceProcess::start() {
   {
     std::ofstream settings(settingsPath);
     nlohmann::json doc = {{"httpsPort", wantedHttpsPort_}, {"rtmpsPort", 0}, {"pushPort", 0}, {"lowPasswordCost", true},
-                          {"chargeIntervalSeconds", 1}, {"dataDir", dataDir_ + "/state"}};
+                          {"chargeIntervalSeconds", chargeIntervalSeconds_}, {"dataDir", dataDir_ + "/state"}};
     if (!storePublicKey_.empty()) doc["storePublicKey"] = storePublicKey_;
     if (idleUploadIntervalSeconds_ > 0) doc["idleUploadIntervalSeconds"] = idleUploadIntervalSeconds_;
     settings << doc.dump();

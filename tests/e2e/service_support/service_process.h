@@ -24,6 +24,8 @@ class ServiceProcess {
   void setStorePublicKey(std::string key) { storePublicKey_ = std::move(key); }
   // How often a performer alone on air uploads her idle snapshot, from the next start on.
   void setIdleUploadIntervalSeconds(int seconds) { idleUploadIntervalSeconds_ = seconds; }
+  // A room's charging period from the next start on (default 1 s, so points run out fast).
+  void setChargeIntervalSeconds(int seconds) { chargeIntervalSeconds_ = seconds; }
   // The HTTPS port of the next start (0: a free one), so that a restart keeps its address.
   void setHttpsPort(int port) { wantedHttpsPort_ = port; }
   bool start();
@@ -43,6 +45,7 @@ class ServiceProcess {
   std::string dataDir_;
   std::string storePublicKey_;
   int idleUploadIntervalSeconds_ = 0;  // 0: the service's default
+  int chargeIntervalSeconds_ = 1;
   int wantedHttpsPort_ = 0;
   std::unique_ptr<QProcess> process_;
   std::string portFile_;
