@@ -16,6 +16,7 @@ constexpr const char* kOwnColour = "#009F9F";
 constexpr int kNoHandleLevel = 1;
 constexpr int kShotOut = 6;
 constexpr rt::TimeMs kTwoShotWaitMs = 10'000;  // as the app waits for its request's answer
+constexpr int kTurnsForTwoShot = 4;  // turns he may add to stay in his two-shot
 constexpr const char* kWhisperMark = "(非公開)";
 // His own picture in a two-shot: small, as a phone's front camera sends it.
 constexpr int kOwnWidth = 320;
@@ -244,7 +245,8 @@ ScriptedMember::Turn ScriptedMember::turnFor(int n) {
       if (n == 3) return Turn::JoinParty;
       break;
     case MemberRole::TwoShot:
-      if (n >= 2 && !askedTwoShot_ && !twoShot_) return Turn::AskTwoShot;
+      // Not on his last turn: he stays for the two-shot he asks for.
+      if (n >= 2 && n < script_.lines && !askedTwoShot_ && !twoShot_) return Turn::AskTwoShot;
       break;
     case MemberRole::Whisperer:
       if (n % 2 == 0) return Turn::Whisper;
@@ -298,7 +300,9 @@ void ScriptedMember::takeTurn() {
       }
       break;
   }
-  if (turns_ >= script_.lines) {
+  // He does not walk out of his own two-shot: a few more turns while it lasts.
+  const bool busy = twoShot_ || twoShotWait_;
+  if (turns_ >= script_.lines && !(busy && turns_ < script_.lines + kTurnsForTwoShot)) {
     link_.logout();
     return end("took every turn");
   }

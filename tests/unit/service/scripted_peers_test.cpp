@@ -300,8 +300,10 @@ INSTANTIATE_TEST_SUITE_P(Roles, ScriptedPeersPaid,
 
 TEST_F(ScriptedPeersTest, TheMainMemberAsksForATwoShotPublishesAndTheOtherComesBackAfterIt) {
   auto hana = performerOnAir();
-  svc::peers::ScriptedMember jiro(loop_, *network_, *client_, memberScript("jiro", svc::peers::MemberRole::TwoShot, 6),
+  svc::peers::ScriptedMember jiro(loop_, *network_, *client_, memberScript("jiro", svc::peers::MemberRole::TwoShot, 3),
                                   log());
+  bool jiroEnded = false;
+  jiro.onEnded = [&] { jiroEnded = true; };
   auto taroScript = memberScript("taro", svc::peers::MemberRole::Chatter, 8);
   taroScript.enterAfterMs = 3'000;
   svc::peers::ScriptedMember taro(loop_, *network_, *client_, taroScript, log());
@@ -318,9 +320,13 @@ TEST_F(ScriptedPeersTest, TheMainMemberAsksForATwoShotPublishesAndTheOtherComesB
   EXPECT_TRUE(own->published());
   EXPECT_FALSE(taro.inRoom()) << "sent out for the two-shot";
   EXPECT_TRUE(loggedLine("comes back later"));
-  loop_.advance(30'000 + 6'000);  // she ends it after 30 s; he looks again every 5 s
+  loop_.advance(15'000);
+  EXPECT_TRUE(jiro.inTwoShot()) << "past his last turn he stays in his two-shot";
+  loop_.advance(15'000 + 6'000);  // she ends it after 30 s; taro looks again every 5 s
   EXPECT_FALSE(jiro.inTwoShot());
   EXPECT_TRUE(taro.inRoom()) << "back in the party";
+  loop_.advance(15'000);
+  EXPECT_TRUE(jiroEnded) << "and then he leaves";
 }
 
 TEST_F(ScriptedPeersTest, WithPlainRtmpHandedOutBothGoOnItAndARefusedConnectSaysWhy) {
