@@ -284,7 +284,8 @@ void ScriptedMember::takeTurn() {
       link_.connection->call("changeChatStatus", {}, script_.performerCode, code_, false);
       break;
     case Turn::AskTwoShot:
-      askTwoShot();
+      // Not the main member (yet): he chats and asks on a later turn.
+      if (!askTwoShot()) link_.sendChatLine(handle_, nextLine(), kOwnColour);
       break;
     case Turn::Whisper:
       link_.connection->call("whisper", {}, handle_ + kWhisperMark,
@@ -336,9 +337,9 @@ void ScriptedMember::noteMember(std::int64_t code) {
   if (std::find(others_.begin(), others_.end(), code) == others_.end()) others_.push_back(code);
 }
 
-void ScriptedMember::askTwoShot() {
+bool ScriptedMember::askTwoShot() {
   // As the app: only the main member may ask, and he waits 10 s for the answer.
-  if (peeping_ || mainMember_ != code_) return;
+  if (peeping_ || mainMember_ != code_) return false;
   askedTwoShot_ = true;
   link_.room->send("send2shotStatus", true, code_);
   twoShotWait_ = loop_.callAfter(kTwoShotWaitMs, [this] {
@@ -346,6 +347,7 @@ void ScriptedMember::askTwoShot() {
     if (link_.connection) link_.connection->call("cancel2shot", {});
   });
   log_("scripted member " + handle_ + " asks for a two-shot");
+  return true;
 }
 
 void ScriptedMember::twoShotStarted() {

@@ -94,7 +94,8 @@ class ScriptedMember {
   void typing(bool on);
   void attack();
   void noteMember(std::int64_t code);
-  void askTwoShot();
+  // Whether he could ask (he is the main member, in the party).
+  bool askTwoShot();
   void twoShotStarted();
   void twoShotEnded();
   void sentOutForTwoShot();
