@@ -1,8 +1,10 @@
 #include "app/room/member_chat_input.h"
 
+#include "app/chat/chat_line_markup.h"
 #include "app/chat/string_util.h"
 #include "app/resource/message_level.h"
 #include "app/resource/message_resources.h"
+#include "runtime/core/debug_output.h"
 
 namespace app {
 
@@ -82,6 +84,15 @@ void MemberChatInput::writeWel(std::string_view handle, std::string_view text, s
                                int size) {
   if (lineLevel == MessageLevel::HIDDEN && !contains(text, "*のぞき*から") && !contains(handle, "非公開")) return;
   if (outcomes_.screenShown && !outcomes_.screenShown()) return;
+  // Lines come from any room client: the log keeps no more of a line than the comment
+  // list can show, so forty lines of megabytes never sit in memory or get rewritten.
+  const std::string_view keptText = ChatLineMarkup::cutUtf8(text, ChatLineMarkup::kMaxTextBytes);
+  const std::string_view keptHandle = ChatLineMarkup::cutUtf8(handle, ChatLineMarkup::kMaxHandleBytes);
+  if (keptText.size() != text.size() || keptHandle.size() != handle.size())
+    rt::debugOut("chat line cut: " + std::to_string(text.size()) + " bytes of text, " + std::to_string(handle.size()) +
+                 " of handle");
+  handle = keptHandle;
+  text = keptText;
   std::string shown = StringUtil::replace("2ショット", "2SHOT", text);
   shown = StringUtil::replace("*のぞき*から", "のぞき会員様から", shown);
   if (!session_.handle.empty()) shown = StringUtil::replace(session_.handle + "さんから", "", shown);

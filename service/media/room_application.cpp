@@ -21,6 +21,7 @@ constexpr int kRoleMember = 1;
 constexpr const char* kSystemColour = "#dd4444";
 constexpr const char* kRefusedTwoShot = "MSG_2SHOT_REFUSED";
 constexpr const char* kTwoShotCancelled = "お誘いはキャンセルされました";
+constexpr std::size_t kLoggedNameBytes = 64;  // of a call name a client chose
 
 std::optional<std::int64_t> integer(const Value& v) {
   if (!v.isNumber()) return std::nullopt;
@@ -188,7 +189,7 @@ void RoomApplication::onCall(ServerConnection& client, const std::string& name, 
   if (room == rooms_.end()) return;
   for (const auto& a : args)
     if (a.isString() && a.text().size() > settings_.maxTextBytes)
-      return log_("room call " + name + " refused: text too long");
+      return log_("room call " + name.substr(0, kLoggedNameBytes) + " refused: text too long");
   if (seat->second.performer) return performerCall(room->second, client, name, args);
   auto guest = room->second.guests.find(client.id());
   if (guest != room->second.guests.end()) memberCall(room->second, guest->second, client, name, args);
@@ -247,7 +248,7 @@ void RoomApplication::performerCall(Room& room, ServerConnection& client, const 
   } else if (name == "logout") {
     client.close();
   } else {
-    log_("room call from a performer ignored: " + name);
+    log_("room call from a performer ignored: " + name.substr(0, kLoggedNameBytes));
   }
 }
 
@@ -309,7 +310,7 @@ void RoomApplication::memberCall(Room& room, Guest& guest, ServerConnection& cli
   } else if (name == "logout") {
     client.close();
   } else {
-    log_("room call from a member ignored: " + name);
+    log_("room call from a member ignored: " + name.substr(0, kLoggedNameBytes));
   }
 }
 

@@ -45,9 +45,10 @@ void RtmpListener::accept() {
     ++open_;
     QPointer<QTcpSocket> guard(socket);
     auto connection = media_.open(
-        [guard](std::string_view bytes) {
+        [this, guard](std::string_view bytes) {
           if (!guard) return;
           if (guard->bytesToWrite() > kMaxUnsentBytes) {
+            log_("RTMP connection dropped: " + std::to_string(guard->bytesToWrite()) + " bytes it has not read");
             guard->abort();
             return;
           }

@@ -16,6 +16,7 @@
 #include "runtime/core/debug_output.h"
 #include "runtime/net/remoting/gateway_client.h"
 #include "runtime/text/json.h"
+#include "service/peers/hostile_steps.h"
 #include "service/peers/scripted_member.h"
 #include "service/peers/scripted_performer.h"
 #include "service/quit_on_signal.h"
@@ -28,15 +29,37 @@ namespace {
 // What the command does: its form and actions.
 const char* usageText() {
   return "usage: lumo-service peers [--port-file F | --url URL] [--seed FILE] [--performer ID] "
-         "[--member ID]... [--lines N]\n"
-         "  defaults: performer hana, member taro, accounts and passwords from service/demo_seed.json;\n"
-         "  --performer \"\" or --member \"\" runs none of them\n";
+         "[--member ID[:ROLE]]... [--crowd] [--hostile] [--lines N] [--random-seed N] [--plain-rtmp]\n"
+         "  defaults: performer hana, member taro (chatter), accounts and passwords from service/demo_seed.json;\n"
+         "  --performer \"\" or --member \"\" runs none of them\n"
+         "  roles: chatter (lines after a typing notice, every third turn a stamp), peeper (enters peeping,\n"
+         "  sends two requests, then joins the party), twoshot (asks once for a two-shot when he is the main\n"
+         "  member and sends the synthetic camera and tone), whisperer (every other turn a whisper),\n"
+         "  giver (a stamp, then a present), hostile (the hostile steps, one every 2 s, then leaves)\n"
+         "  --crowd: kenta:chatter shota:peeper daiki:twoshot yuto:whisperer ren:giver, entering one by one\n"
+         "  --hostile: also kuro:hostile\n";
 }
 
 int usage(const std::string& why) {
   std::cerr << "lumo-service peers: " << why << "\n" << usageText();
   return 2;
 }
+
+struct Cast {
+  std::string id;
+  peers::MemberRole role;
+};
+
+// The demo's room of people, in the order they come in.
+const Cast kCrowd[] = {{"kenta", peers::MemberRole::Chatter},
+                       {"shota", peers::MemberRole::Peeper},
+                       {"daiki", peers::MemberRole::TwoShot},
+                       {"yuto", peers::MemberRole::Whisperer},
+                       {"ren", peers::MemberRole::Giver}};
+const Cast kHostile{"kuro", peers::MemberRole::Hostile};
+constexpr rt::TimeMs kCrowdEntryGapMs = 8'000;
+constexpr rt::TimeMs kLineJitterMs = 6'000;
+constexpr rt::TimeMs kHostileStepMs = 2'000;
 
 }  // namespace
 
@@ -46,10 +69,17 @@ int runPeersCommand(const QStringList& arguments) {
   const QCommandLineOption urlOpt("url", "The service's web address.", "url");
   const QCommandLineOption seedOpt("seed", "Seed file with the accounts.", "file");
   const QCommandLineOption performerOpt("performer", "Login id of the scripted performer (\"\" for none).", "id");
-  const QCommandLineOption memberOpt("member", "Login id of a scripted member (repeatable; \"\" for none).", "id");
-  const QCommandLineOption linesOpt("lines", "Lines each member says before logging out.", "n");
+  const QCommandLineOption memberOpt("member", "A scripted member, login id and role (repeatable; \"\" for none).",
+                                     "id[:role]");
+  const QCommandLineOption crowdOpt("crowd", "The demo's room of five people.");
+  const QCommandLineOption hostileOpt("hostile", "Also the hostile member kuro.");
+  const QCommandLineOption linesOpt("lines", "Turns each member (but the hostile) takes before logging out.", "n");
+  const QCommandLineOption seedRandomOpt("random-seed", "Seed of the members' choices (default 1).", "n");
+  const QCommandLineOption plainOpt("plain-rtmp",
+                                    "The service allows plain RTMP (else taken from the port file's \"rtmp\").");
   const QCommandLineOption helpOpt({"h", "help"}, "This text.");
-  cli.addOptions({helpOpt, portFileOpt, urlOpt, seedOpt, performerOpt, memberOpt, linesOpt});
+  cli.addOptions({helpOpt, portFileOpt, urlOpt, seedOpt, performerOpt, memberOpt, crowdOpt, hostileOpt, linesOpt,
+                  seedRandomOpt, plainOpt});
   if (!cli.parse(QStringList{"lumo-service peers"} + arguments)) return usage(cli.errorText().toStdString());
 
   if (cli.isSet(helpOpt)) {
@@ -58,6 +88,7 @@ int runPeersCommand(const QStringList& arguments) {
     return 0;
   }
   std::string web = "https://127.0.0.1:8443";
+  bool allowPlainRtmp = cli.isSet(plainOpt);
   if (cli.isSet(urlOpt)) web = cli.value(urlOpt).toStdString();
   if (cli.isSet(portFileOpt)) {
     QFile f(cli.value(portFileOpt));
@@ -65,6 +96,8 @@ int runPeersCommand(const QStringList& arguments) {
     auto doc = rt::text::parseJson(f.readAll().toStdString());
     if (!doc) return usage("the port file is not the service's");
     web = rt::text::jsonString(*doc, "web", web);
+    // A plain RTMP port in use means getFCS hands it out.
+    if (doc->contains("rtmp") && (*doc)["rtmp"].is_number()) allowPlainRtmp = true;
   }
   const svc::DefaultPaths paths = svc::buildDefaultPaths();
   QFile seedFile(cli.isSet(seedOpt) ? cli.value(seedOpt) : QString::fromStdString(paths.seedFile));
@@ -73,13 +106,30 @@ int runPeersCommand(const QStringList& arguments) {
   if (!seed) return usage("seed: " + seed.error().describe());
 
   const std::string performerId = cli.isSet(performerOpt) ? cli.value(performerOpt).toStdString() : "hana";
-  QStringList memberIds = cli.values(memberOpt);
-  if (memberIds.isEmpty()) memberIds = {"taro"};
+  std::vector<Cast> cast;
+  for (const QString& value : cli.values(memberOpt)) {
+    if (value.isEmpty()) continue;
+    const auto parts = value.split(':');
+    const auto role = parts.size() > 1 ? peers::memberRoleNamed(parts[1].toStdString()) : peers::MemberRole::Chatter;
+    if (parts.size() > 2 || !role) return usage("--member takes ID or ID:ROLE with a known role: " + value.toStdString());
+    cast.push_back({parts[0].toStdString(), *role});
+  }
+  if (!cli.isSet(memberOpt) && !cli.isSet(crowdOpt) && !cli.isSet(hostileOpt)) cast.push_back({"taro", peers::MemberRole::Chatter});
+  const std::size_t crowdFrom = cast.size();
+  if (cli.isSet(crowdOpt)) cast.insert(cast.end(), std::begin(kCrowd), std::end(kCrowd));
+  const std::size_t crowdTo = cast.size();
+  if (cli.isSet(hostileOpt)) cast.push_back(kHostile);
   int lines = 12;
   if (cli.isSet(linesOpt)) {
     bool ok = false;
     lines = cli.value(linesOpt).toInt(&ok);
     if (!ok || lines < 1 || lines > 1000) return usage("--lines takes 1 to 1000");
+  }
+  std::uint32_t randomSeed = 1;
+  if (cli.isSet(seedRandomOpt)) {
+    bool ok = false;
+    randomSeed = cli.value(seedRandomOpt).toUInt(&ok);
+    if (!ok) return usage("--random-seed takes a number from 0 to 4294967295");
   }
 
   const std::string trust = paths.certsDir + "/ca.pem";
@@ -103,19 +153,30 @@ int runPeersCommand(const QStringList& arguments) {
     if (!account) return usage("no performer " + performerId + " in the seed");
     roomCode = account->performer.code;
     performer = std::make_unique<peers::ScriptedPerformer>(
-        loop, transports, gateway, http, peers::PerformerScript{account->performer.loginId, account->password}, log);
+        loop, transports, gateway, http,
+        peers::PerformerScript{.id = account->performer.loginId, .password = account->password, .allowPlainRtmp = allowPlainRtmp},
+        log);
     performer->onEnded = ended;
   }
   if (roomCode == 0) roomCode = seed->performers.empty() ? 0 : seed->performers.front().performer.code;
   std::vector<std::unique_ptr<peers::ScriptedMember>> members;
-  for (const QString& id : memberIds) {
-    if (id.isEmpty()) continue;
+  for (std::size_t i = 0; i < cast.size(); ++i) {
     const MemberSeed* account = nullptr;
     for (const auto& m : seed->members)
-      if (m.member.loginId == id.toStdString()) account = &m;
-    if (!account) return usage("no member " + id.toStdString() + " in the seed");
-    peers::MemberScript script{account->member.loginId, account->password, roomCode};
+      if (m.member.loginId == cast[i].id) account = &m;
+    if (!account) return usage("no member " + cast[i].id + " in the seed");
+    peers::MemberScript script{account->member.loginId, account->password, roomCode, cast[i].role};
+    script.seed = randomSeed + static_cast<std::uint32_t>(account->member.code);
+    script.allowPlainRtmp = allowPlainRtmp;
     script.lines = lines;
+    script.lineJitterMs = kLineJitterMs;
+    // The crowd comes in one by one, as people do.
+    if (i >= crowdFrom && i < crowdTo) script.enterAfterMs = static_cast<rt::TimeMs>(i - crowdFrom) * kCrowdEntryGapMs;
+    if (cast[i].role == peers::MemberRole::Hostile) {
+      script.lines = static_cast<int>(peers::hostileSteps().size());
+      script.lineEveryMs = kHostileStepMs;
+      script.lineJitterMs = 0;
+    }
     members.push_back(std::make_unique<peers::ScriptedMember>(loop, transports, gateway, script, log));
     members.back()->onEnded = ended;
   }

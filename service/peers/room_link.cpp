@@ -7,6 +7,13 @@ constexpr int kPublicLevel = 0;
 constexpr int kSupplementSize = 16;
 }  // namespace
 
+std::string refusalReason(const rt::rtmp::NetStatus& status) {
+  const std::string result = status.application()["result"].asString();
+  if (!result.empty()) return result;
+  if (!status.description.empty()) return status.description;
+  return status.code;
+}
+
 void RoomLink::sendChatLine(const std::string& handle, const std::string& text, const char* colour) {
   if (!room || !connection) return;
   room->send("write", handle, text, colour, kPublicLevel);

@@ -8,10 +8,15 @@
 
 #include "runtime/core/event_loop.h"
 #include "runtime/net/rtmp/net_connection.h"
+#include "runtime/net/rtmp/net_status.h"
 #include "runtime/net/rtmp/net_stream.h"
 #include "runtime/net/rtmp/shared_object.h"
 
 namespace svc::peers {
+
+// Why a connect was refused: the room application's result, else what the runtime saw
+// (a failed handshake, a refused socket), else the status code.
+std::string refusalReason(const rt::rtmp::NetStatus& status);
 
 struct RoomLink {
   std::unique_ptr<rt::rtmp::NetConnection> connection;

@@ -1,33 +1,63 @@
 #pragma once
-// A scripted member for the demo and tests, on the app's own runtime: waits (a bounded
-// number of times) for the performer to be on air, enters her room, plays her stream,
-// says a line now and then with a stamp among them, and logs out after the last one.
+// A scripted member for the demo and tests, on the app's own runtime, who behaves as a
+// person in a room would: waits (a bounded number of times) for the performer to be on
+// air, enters her room, registers in "memberIsPeep", plays her stream, and takes a bounded
+// number of turns at seeded, varied gaps. What a turn does depends on his role: a line
+// (after a typing notice) or a stamp, a peeping request and later the switch to the party,
+// one two-shot request (publishing the synthetic camera and tone while it runs), a
+// whisper, a present. He logs out after his last turn. A member sent out for another's
+// two-shot comes back when he can, with the turns he has left.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "desktop/media/synthetic_camera.h"
+#include "desktop/media/synthetic_microphone.h"
 #include "runtime/core/event_loop.h"
-#include "runtime/core/timer.h"
 #include "runtime/net/remoting/gateway_client.h"
 #include "runtime/net/rtmp/net_connection.h"
 #include "runtime/net/rtmp/net_stream.h"
+#include "runtime/net/rtmp/room_address.h"
 #include "runtime/net/rtmp/shared_object.h"
 #include "service/peers/room_link.h"
 
 namespace svc::peers {
 
+enum class MemberRole {
+  Chatter,    // lines, every stampEvery-th turn a stamp
+  Peeper,     // enters peeping, sends two requests, then joins the party and chats
+  TwoShot,    // chats, and asks once for a two-shot as soon as he is the main member
+  Whisperer,  // chats, every other turn a whisper to her
+  Giver,      // chats, a stamp on his second turn and a present on his third
+  Hostile,    // each turn one of the hostile steps (hostile_steps.h), then he leaves
+};
+
+// "chatter", "peeper", "twoshot", "whisperer", "giver", "hostile".
+std::optional<MemberRole> memberRoleNamed(std::string_view name);
+const char* memberRoleName(MemberRole role);
+
 struct MemberScript {
   std::string id;
   std::string password;
   std::int64_t performerCode = 0;
-  rt::TimeMs lineEveryMs = 15'000;
-  int lines = 12;             // then a logout
-  int stampEvery = 3;         // every third line is a stamp
-  rt::TimeMs retryMs = 5'000;  // while the performer is not on air
+  MemberRole role = MemberRole::Chatter;
+  std::uint32_t seed = 1;  // picks his lines and gaps: the same seed, the same run
+  rt::TimeMs enterAfterMs = 0;      // first look at her status after this long
+  rt::TimeMs lineEveryMs = 15'000;  // mean gap between two turns
+  rt::TimeMs lineJitterMs = 0;      // each gap is lineEveryMs plus or minus up to this
+  rt::TimeMs typingMs = 1'500;      // the typing notice comes this long before a line
+  int lines = 12;                   // turns; then a logout
+  int stampEvery = 3;
+  rt::TimeMs retryMs = 5'000;  // while the performer is not on air or in another's two-shot
   int maxRetries = 120;
+  bool allowPlainRtmp = false;  // the deployment allows plain RTMP (the app's address rule)
+  bool liveMedia = true;        // his two-shot stream carries the synthetic camera and tone
 };
 
 class ScriptedMember {
@@ -42,16 +72,34 @@ class ScriptedMember {
   void stop();
 
   bool inRoom() const { return inRoom_; }
-  int linesSent() const { return sent_; }
+  bool peeping() const { return peeping_; }
+  bool inTwoShot() const { return twoShot_; }
+  int linesSent() const { return turns_; }
   // The lines of others this member has seen, "handle: text".
   const std::vector<std::string>& heard() const { return heard_; }
   std::function<void()> onEnded;
 
  private:
+  enum class Turn { Line, Stamp, PeepRequest, JoinParty, AskTwoShot, Whisper, Present, Attack };
+
   void askStatus();
+  void retryLater();
   void connect(const rt::amf0::Value& status);
   void registered(const rt::rtmp::Arguments& args);
-  void speak();
+  void registerInRoom();
+  void scheduleTurn();
+  Turn turnFor(int n);
+  void takeTurn();
+  std::string nextLine();
+  void typing(bool on);
+  void attack();
+  void noteMember(std::int64_t code);
+  // Whether he could ask (he is the main member, in the party).
+  bool askTwoShot();
+  void twoShotStarted();
+  void twoShotEnded();
+  void sentOutForTwoShot();
+  void dropLink();
   void end(std::string_view why);
 
   rt::EventLoop& loop_;
@@ -59,15 +107,33 @@ class ScriptedMember {
   rt::remoting::GatewayClient& gateway_;
   MemberScript script_;
   Log log_;
+  std::mt19937 random_;
   RoomLink link_;
-  std::unique_ptr<rt::Timer> speaking_;
+  // After the link, so they go before its connection; the stream before the devices.
+  std::unique_ptr<desk::media::SyntheticCamera> camera_;
+  std::unique_ptr<desk::media::SyntheticMicrophone> microphone_;
+  std::unique_ptr<rt::rtmp::NetStream> ownStream_;  // his two-shot picture and sound
+  rt::rtmp::MemberRoomServer server_;
   std::string handle_;
+  std::int64_t code_ = 0;
+  std::int64_t mainMember_ = -1;
+  std::int64_t presentPoints_ = 0;
+  std::string presentMessage_;
   bool inRoom_ = false;
+  bool peeping_ = false;
+  bool registeredInSlot_ = false;
+  bool askedTwoShot_ = false;
+  bool twoShot_ = false;
   bool ended_ = false;
-  int sent_ = 0;
+  int turns_ = 0;
   int retries_ = 0;
+  std::size_t lastLine_ = ~std::size_t{0};
   rt::TaskId retry_ = 0;
+  rt::TaskId typing_ = 0;
+  rt::TaskId turn_ = 0;
+  rt::TaskId twoShotWait_ = 0;
   std::vector<std::string> heard_;
+  std::vector<std::int64_t> others_;  // member codes seen in the room, a bounded few
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,5 +1,7 @@
 #include "service/peers/scripted_performer.h"
 
+#include "runtime/net/rtmp/room_address.h"
+
 namespace svc::peers {
 
 namespace {
@@ -17,6 +19,7 @@ constexpr std::uint32_t kMarkerColour = 0xffff0066;
 constexpr const char* kReplies[] = {"さん、こんばんは！来てくれてありがとう♪", "さん、うんうん、それで？",
                                     "さん、ふふ、楽しいね", "さん、それいいね！"};
 constexpr std::string_view kGreetingStamp = "*stamp*ct01_1";
+constexpr std::string_view kGoodNight = "おやすみ";
 
 }  // namespace
 
@@ -53,7 +56,7 @@ void ScriptedPerformer::connect(const Value& fcs) {
   link_.connection = std::make_unique<rt::rtmp::NetConnection>(loop_, transports_);
   link_.connection->onStatus = [this](const rt::rtmp::NetStatus& s) {
     if (s.code == "NetConnection.Connect.Rejected" || s.code == "NetConnection.Connect.Failed")
-      end("connect refused: " + s.application()["result"].asString());
+      end("connect refused: " + refusalReason(s));
     else if (s.code == "NetConnection.Connect.Closed")
       end("connection closed");
   };
@@ -84,7 +87,8 @@ void ScriptedPerformer::connect(const Value& fcs) {
   for (const char* name : {"write", "whisper", "message", "updatePoint",
                            "uptime2shot"})
     link_.connection->client().on(name, [](const Arguments&) {});
-  const std::string address = script_.scheme + "://" + fcs["fcs"].asString() + "/pelm" + fcs["suffixId"].asString();
+  const std::string address = rt::rtmp::roomAddress({rt::rtmp::RoomRole::Performer, fcs["fcs"].asString(),
+                                                      fcs["suffixId"].asString(), false, script_.allowPlainRtmp});
   auto status = link_.connection->connect(
       address, rt::rtmp::args(16605, 0, 0, script_.id, script_.password,
                               Value::ecmaArray({{"FCS", fcs["fcs"]}, {"suffixId", fcs["suffixId"]},
@@ -186,7 +190,12 @@ void ScriptedPerformer::attachMedia() {
 void ScriptedPerformer::heard(const Arguments& args) {
   if (args.size() < 2 || ended_) return;
   const std::string speaker = args[0].asString();
-  if (speaker == handle_ || speaker.empty() || speaker.find("SYSTEM") != std::string::npos) return;
+  // The service's own voices are notices, not someone to answer.
+  if (speaker == handle_ || speaker.empty() || speaker.find("SYSTEM") != std::string::npos || speaker == "事務局" ||
+      speaker == "管理者")
+    return;
+  // A member who says good night is seen off by name; others get the next of her answers.
+  if (args[1].asString().find(kGoodNight) != std::string::npos) return reply(speaker + "さん、おやすみなさい！また来てね♪");
   reply(speaker + kReplies[replies_ % std::size(kReplies)]);
 }
 

@@ -2,7 +2,7 @@
 // A scripted performer for the demo and tests, on the app's own runtime: asks the gateway
 // for the media server, connects as a performer, goes on air, greets a member who enters
 // (the greeting followed by a stamp line),
-// answers chat lines, answers a member's two-shot request, accepts the two-shot, plays the
+// answers chat lines (a good night by name), answers a member's two-shot request, accepts the two-shot, plays the
 // member's own stream while it runs and ends it after a while (or when he asks). Every loop is bounded (replies, their spacing).
 // With live media (the default) her stream carries the synthetic camera at the high
 // quality level (640 x 480, 8 fps, quality 75) and the synthetic tone in Speex, and while
@@ -34,7 +34,8 @@ namespace svc::peers {
 struct PerformerScript {
   std::string id;
   std::string password;
-  std::string scheme = "rtmps";
+  // The deployment lets the room connection be plain RTMP (the app's rule: she then uses it).
+  bool allowPlainRtmp = false;
   rt::TimeMs replyDelayMs = 1500;
   rt::TimeMs minReplyGapMs = 3000;
   int maxReplies = 200;

@@ -32,7 +32,11 @@ void LiveStream::setPublisher(ServerConnection& connection, std::uint32_t stream
   metadata_.clear();
   videoHeader_.clear();
   audioHeader_.clear();
-  for (auto& p : players_) p.waitingForKeyFrame = true;
+  // A new publisher's times start again: those already playing follow them as they are.
+  for (auto& p : players_) {
+    p.waitingForKeyFrame = true;
+    p.epoch = 0;
+  }
 }
 
 void LiveStream::clearPublisher() {
@@ -42,7 +46,7 @@ void LiveStream::clearPublisher() {
 
 void LiveStream::addPlayer(ServerConnection& connection, std::uint32_t streamId) {
   removePlayer(connection, streamId);
-  players_.push_back(Player{&connection, streamId, true});
+  players_.push_back(Player{&connection, streamId, true, publisher_ ? lastTimestamp_ : 0});
   if (publisher_) sendHeaders(players_.back());
 }
 
@@ -56,12 +60,16 @@ void LiveStream::removeConnection(const ServerConnection& connection) {
 }
 
 void LiveStream::sendHeaders(Player& player) const {
-  if (!metadata_.empty())
-    player.connection->sendStreamMessage(player.streamId, MessageType::Data, lastTimestamp_, metadata_);
-  if (!videoHeader_.empty())
-    player.connection->sendStreamMessage(player.streamId, MessageType::Video, lastTimestamp_, videoHeader_);
-  if (!audioHeader_.empty())
-    player.connection->sendStreamMessage(player.streamId, MessageType::Audio, lastTimestamp_, audioHeader_);
+  if (!metadata_.empty()) player.connection->sendStreamMessage(player.streamId, MessageType::Data, 0, metadata_);
+  if (!videoHeader_.empty()) player.connection->sendStreamMessage(player.streamId, MessageType::Video, 0, videoHeader_);
+  if (!audioHeader_.empty()) player.connection->sendStreamMessage(player.streamId, MessageType::Audio, 0, audioHeader_);
+}
+
+std::uint32_t LiveStream::playerTime(const Player& player, std::uint32_t timestamp) {
+  // Modulo 2^32, as RTMP times wrap; a tag a little older than his start (audio and video
+  // interleave) goes at 0.
+  const auto since = static_cast<std::int32_t>(timestamp - player.epoch);
+  return since < 0 ? 0 : static_cast<std::uint32_t>(since);
 }
 
 void LiveStream::relay(const Message& message) {
@@ -86,7 +94,7 @@ void LiveStream::relay(const Message& message) {
       if (p.waitingForKeyFrame && !keyFrame) continue;
       p.waitingForKeyFrame = false;
     }
-    p.connection->sendStreamMessage(p.streamId, type, message.header.timestamp, payload);
+    p.connection->sendStreamMessage(p.streamId, type, playerTime(p, message.header.timestamp), payload);
   }
 }
 

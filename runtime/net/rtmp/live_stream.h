@@ -1,7 +1,9 @@
 #pragma once
 // One live stream name on the server: its publisher, its players, and the headers a
 // late player needs (metadata and the codecs' sequence headers). A player joining a
-// running stream gets video from the next key frame on.
+// running stream gets those at his stream's time 0, then video from the next key frame
+// on, with the times counted from when he joined: a player's stream starts at 0, so
+// readers that take a data message after time 0 for a stream of its own see none.
 
 #include <cstdint>
 #include <string>
@@ -47,9 +49,12 @@ class LiveStream {
     ServerConnection* connection;
     std::uint32_t streamId;
     bool waitingForKeyFrame;
+    std::uint32_t epoch;  // the publisher's time at which this player's stream began
   };
 
   void sendHeaders(Player& player) const;
+  // The publisher's `timestamp` on the player's own clock (never before his time 0).
+  static std::uint32_t playerTime(const Player& player, std::uint32_t timestamp);
 
   std::string name_;
   ServerConnection* publisher_ = nullptr;

@@ -55,6 +55,10 @@ constexpr std::size_t kMaxChunkStreams = 256;
 constexpr std::size_t kMaxBufferedBytes = 32u << 20;
 // Remote shared objects per connection.
 constexpr std::size_t kMaxSharedObjects = 256;
+// One server-side shared object: its slots and their encoded bytes, so that a client
+// cannot grow the server's memory without end; a change past them is refused.
+constexpr std::size_t kMaxSharedObjectSlots = 512;
+constexpr std::size_t kMaxSharedObjectBytes = 1u << 20;
 // Message streams (NetStreams) per connection.
 constexpr std::size_t kMaxStreams = 64;
 }  // namespace limits

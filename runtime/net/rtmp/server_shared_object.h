@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,9 @@ class ServerSharedObject {
   void clear();
   void send(std::string_view message, Arguments args);
 
-  // Events from one client. `from` is the sender.
+  // Events from one client. `from` is the sender. A change past the object's bounds
+  // (limits::kMaxSharedObjectSlots, kMaxSharedObjectBytes) is refused: the sender gets
+  // the slot as it stays, the others nothing.
   void join(ServerConnection& from);
   void leave(ServerConnection& from);
   void requestChange(ServerConnection& from, const std::string& slot, const amf0::Value& value);
@@ -41,8 +44,15 @@ class ServerSharedObject {
   void sendTo(ServerConnection& to, std::vector<SharedObjectEvent> events) const;
   void sendToAll(const std::vector<SharedObjectEvent>& events, const ServerConnection* except) const;
 
+  // Keeps the byte count of each slot (key and encoded value) in step with data_.
+  void account(const std::string& slot, std::size_t bytes);
+  void forget(const std::string& slot);
+
   std::string name_;
   bool persistent_;
+  std::map<std::string, std::size_t, std::less<>> slotBytes_;
+  std::size_t bytes_ = 0;
+  std::uint64_t refused_ = 0;  // changes refused, for a log line now and then
   std::uint32_t version_ = 0;
   amf0::Value data_ = amf0::Value::object();
   std::vector<ServerConnection*> subscribers_;

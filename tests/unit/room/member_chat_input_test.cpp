@@ -1,8 +1,10 @@
 // What the member writes and how lines reach his log, on the fake room.
 
+#include "app/chat/chat_line_markup.h"
 #include "app/resource/message_level.h"
 #include "app/resource/message_resources.h"
 #include "app/room/log_filter.h"
+#include "runtime/core/debug_output.h"
 #include "tests/unit/room/room_fixture.h"
 
 namespace room_test {
@@ -148,6 +150,22 @@ TEST_F(ChatTest, TheLineWriterFiltersAndRewritesIncomingLines) {
                                                      "じろう さんが入室されました", "じろう さんが退室されました",
                                                      std::string(MessageResources::MSG_GOT_DIAMOND)}));
   EXPECT_EQ(view_.log[1].handle, "はな(非公開)");
+}
+
+TEST_F(ChatTest, AnOverLongLineOrHandleIsKeptOnlyAsFarAsTheListShowsItAndSaysSo) {
+  std::vector<std::string> debug;
+  rt::setDebugSink([&](std::string_view line) { debug.emplace_back(line); });
+  const std::string huge = "長い" + std::string(1u << 20, 'x');
+  roomSends("writeSup", rt::rtmp::args("E", huge, "#111111", 0, 16));
+  roomSends("writeSup", rt::rtmp::args(std::string(5000, 'h'), "短い", "#111111", 0, 16));
+  roomSends("writeSup", rt::rtmp::args("F", "ふつう", "#111111", 0, 16));
+  rt::setDebugSink(nullptr);
+  ASSERT_EQ(view_.log.size(), 4u);
+  EXPECT_EQ(view_.log[1].text, huge.substr(0, app::ChatLineMarkup::kMaxTextBytes));
+  EXPECT_EQ(view_.log[2].handle.size(), app::ChatLineMarkup::kMaxHandleBytes);
+  EXPECT_EQ(view_.log[3].text, "ふつう");
+  EXPECT_EQ(debug, (std::vector<std::string>{"chat line cut: 1048582 bytes of text, 1 of handle",
+                                             "chat line cut: 6 bytes of text, 5000 of handle"}));
 }
 
 TEST_F(ChatTest, BlockedHandlesLeaveTheViewForThisStayOnly) {

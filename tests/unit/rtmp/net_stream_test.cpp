@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/net/rtmp/command_message.h"
 #include "tests/unit/rtmp/rtmp_fixture.h"
 
 namespace {
@@ -115,7 +116,42 @@ TEST(NetStream, LatePlayerGetsTheSequenceHeaderThenWaitsForAKeyFrame) {
   camera.emit(TagType::Video, 200, avcKeyFrame(4));
   camera.emit(TagType::Video, 266, avcInterFrame(5));
   f.loop.runPending();
-  EXPECT_EQ(describe(sink.tags), (std::vector<std::string>{"9@66:100", "9@200:4", "9@266:5"}));
+  // His stream's times count from when he joined (at her 66).
+  EXPECT_EQ(describe(sink.tags), (std::vector<std::string>{"9@0:100", "9@134:4", "9@200:5"}));
+}
+
+TEST(NetStream, LatePlayerGetsTheMetadataAtHisStreamsTimeZero) {
+  RtmpFixture f;
+  FakeSource camera;
+  auto performer = streamClient(f);
+  performer->stream->attachCamera(&camera);
+  performer->stream->publish("5150");
+  f.loop.runPending();
+  auto metadata = rt::rtmp::encodeData(
+      {rt::amf0::Value("@setDataFrame"), rt::amf0::Value("onMetaData"),
+       rt::amf0::Value::ecmaArray({{"width", rt::amf0::Value(640)}, {"height", rt::amf0::Value(480)}})});
+  ASSERT_TRUE(metadata);
+  camera.emit(TagType::Script, 0, *metadata);
+  camera.emit(TagType::Video, 0, avcSequenceHeader());
+  camera.emit(TagType::Video, 216'200, avcKeyFrame(1));
+  camera.emit(TagType::Video, 216'223, avcInterFrame(2));
+  f.loop.runPending();
+
+  auto late = streamClient(f);
+  FakeSink sink;
+  double width = 0;
+  late->stream->client().on("onMetaData", [&](const rt::rtmp::Arguments& a) { width = a.empty() ? 0 : a[0]["width"].asNumber(0); });
+  late->stream->setMediaSink(&sink);
+  late->stream->play("5150");
+  f.loop.runPending();
+  camera.emit(TagType::Video, 216'190, avcInterFrame(3));  // a tag a little older than his start
+  camera.emit(TagType::Video, 216'323, avcKeyFrame(4));
+  f.loop.runPending();
+  ASSERT_EQ(sink.tags.size(), 3u) << "metadata, sequence header, key frame";
+  EXPECT_EQ(sink.tags[0].type, TagType::Script);
+  EXPECT_EQ(sink.tags[0].timestamp, 0u);
+  EXPECT_EQ(width, 640) << "the publisher's @setDataFrame reaches him as onMetaData";
+  EXPECT_EQ(describe({sink.tags[1], sink.tags[2]}), (std::vector<std::string>{"9@0:100", "9@100:4"}));
 }
 
 TEST(NetStream, SecondPublisherOfANameGetsBadName) {

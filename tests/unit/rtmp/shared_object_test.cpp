@@ -98,6 +98,33 @@ TEST(SharedObject, ChangesAreSuccessForTheWriterAndChangeForOthers) {
   EXPECT_FALSE(a->so->has("slot"));
 }
 
+TEST(SharedObject, AClientsChangesPastTheObjectsBoundsAreRefusedAndHisCopyPutBack) {
+  using rt::rtmp::limits::kMaxSharedObjectBytes;
+  using rt::rtmp::limits::kMaxSharedObjectSlots;
+  RtmpFixture f;
+  auto flooder = join(f);
+  auto b = join(f);
+  for (std::size_t i = 0; i < kMaxSharedObjectSlots + 50; ++i) flooder->so->setProperty("s" + std::to_string(i), Value(1));
+  f.loop.runPending();
+  auto* object = f.server.sharedObject("pelm1", "5150");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->data().size(), kMaxSharedObjectSlots);
+  EXPECT_EQ(b->so->data().size(), kMaxSharedObjectSlots);
+  EXPECT_FALSE(flooder->so->has("s" + std::to_string(kMaxSharedObjectSlots))) << "his copy follows the server's";
+  // A known slot may still change, but not past the bytes.
+  flooder->so->setProperty("s0", Value(std::string(kMaxSharedObjectBytes, 'x')));
+  flooder->so->setProperty("s1", Value("kept"));
+  f.loop.runPending();
+  EXPECT_EQ(b->so->get("s0"), Value(1));
+  EXPECT_EQ(flooder->so->get("s0"), Value(1));
+  EXPECT_EQ(b->so->get("s1"), Value("kept"));
+  // Removing slots makes room again.
+  for (std::size_t i = 0; i < 10; ++i) flooder->so->setProperty("s" + std::to_string(i), Value::null());
+  flooder->so->setProperty("fresh", Value(2));
+  f.loop.runPending();
+  EXPECT_EQ(b->so->get("fresh"), Value(2));
+}
+
 TEST(SharedObject, SetDirtySendsALocallyChangedSlot) {
   RtmpFixture f;
   auto a = join(f);
