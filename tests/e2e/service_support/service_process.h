@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace service_e2e {
 
@@ -24,6 +25,8 @@ class ServiceProcess {
   void setStorePublicKey(std::string key) { storePublicKey_ = std::move(key); }
   // How often a performer alone on air uploads her idle snapshot, from the next start on.
   void setIdleUploadIntervalSeconds(int seconds) { idleUploadIntervalSeconds_ = seconds; }
+  // Faults planned from the next start on ("update 500"; the settings' "faults").
+  void setFaults(std::vector<std::string> faults) { faults_ = std::move(faults); }
   // The HTTPS port of the next start (0: a free one), so that a restart keeps its address.
   void setHttpsPort(int port) { wantedHttpsPort_ = port; }
   bool start();
@@ -44,6 +47,7 @@ class ServiceProcess {
   std::string storePublicKey_;
   int idleUploadIntervalSeconds_ = 0;  // 0: the service's default
   int wantedHttpsPort_ = 0;
+  std::vector<std::string> faults_;
   std::unique_ptr<QProcess> process_;
   std::string portFile_;
   int httpsPort_ = 0;
