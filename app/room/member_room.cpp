@@ -375,6 +375,8 @@ void MemberRoom::chatEnd(const std::string& message) {
   pendingStatus_ = 0;
   session_.peeping = false;
   view().endStay(text, status);
+  // The end page lies under the pages, which an entry refused before the room still shows.
+  if (host_.setWebViewVisible) host_.setWebViewVisible(false);
   if (host_.showEndPage) host_.showEndPage(text, status);
 }
 

@@ -21,6 +21,8 @@ constexpr const char* kRetryAndTopPage = "tap main_mc.menu_mc.retry_bt\nweb wait
 constexpr const char* kRetryShown = "wait 45000 text 通信に失敗しました\nexpect frame main_mc.menu_mc 3\n";
 
 enum class Journey { Start, LoggedIn, InRoom, Buying };
+// What the member sees once the failure is on the screen.
+enum class Screen { RetryPage, EndPage, WebPage, ChatScreen };
 
 struct FaultCase {
   const char* name;
@@ -28,6 +30,7 @@ struct FaultCase {
   Journey journey;                       // where the fault is set (Start: before the app runs)
   QStringList fault;                     // `admin fault ...` once there; "restart": the service restarts
   QString shows;                         // what the member does and sees until the failure is on the screen
+  Screen screen;
   QString recovers;                      // after the fault is cleared, in the same run
   std::vector<const char*> transcriptHas;
 };
@@ -91,7 +94,14 @@ TEST_P(FaultTable, TheAppEndsOnTheRightScreenAndWorksAgainOnceCleared) {
   for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
     EXPECT_FALSE(r.errors.contains(report)) << r.errors.toStdString();
   EXPECT_FALSE(r.transcript.contains("taro-demo-2001")) << "no password in the transcript";
-  EXPECT_EQ(shot("failed.png").size(), QSize(1080, 1920));
+  const QImage failed = shot("failed.png");
+  ASSERT_EQ(failed.size(), QSize(1080, 1920));
+  switch (c.screen) {
+    case Screen::RetryPage: expectRetryPage(failed); break;
+    case Screen::EndPage: EXPECT_EQ(rgb(failed, 20, 20), kMist) << "the title page, not the pages over it"; break;
+    case Screen::WebPage: EXPECT_NE(rgb(failed, 20, 20), kMist) << "the page covers the start screen"; break;
+    case Screen::ChatScreen: break;  // her moving picture: the transcript tells
+  }
   // Set LUMO_SCREENSHOT_DIR to keep what the member saw.
   if (const QString keep = qEnvironmentVariable("LUMO_SCREENSHOT_DIR"); !keep.isEmpty())
     QFile::copy(out.filePath("failed.png"), QDir(keep).filePath(QString("fault-%1.png").arg(c.name)));
@@ -102,48 +112,48 @@ TEST_P(FaultTable, TheAppEndsOnTheRightScreenAndWorksAgainOnceCleared) {
 INSTANTIATE_TEST_SUITE_P(
     Stages, FaultTable,
     ::testing::Values(
-        FaultCase{"updateSilent", {"update silent"}, Journey::Start, {}, kRetryShown, kRetryAndTopPage, {}},
-        FaultCase{"updateClose", {"update close"}, Journey::Start, {}, kRetryShown, kRetryAndTopPage, {}},
-        FaultCase{"update500", {"update 500"}, Journey::Start, {}, kRetryShown, kRetryAndTopPage, {}},
-        FaultCase{"updateGarbage", {"update garbage"}, Journey::Start, {}, kRetryShown, kRetryAndTopPage, {}},
-        FaultCase{"urlSetGarbage", {"urlset garbage"}, Journey::Start, {}, kRetryShown, kRetryAndTopPage, {}},
+        FaultCase{"updateSilent", {"update silent"}, Journey::Start, {}, kRetryShown, Screen::RetryPage, kRetryAndTopPage, {}},
+        FaultCase{"updateClose", {"update close"}, Journey::Start, {}, kRetryShown, Screen::RetryPage, kRetryAndTopPage, {}},
+        FaultCase{"update500", {"update 500"}, Journey::Start, {}, kRetryShown, Screen::RetryPage, kRetryAndTopPage, {}},
+        FaultCase{"updateGarbage", {"update garbage"}, Journey::Start, {}, kRetryShown, Screen::RetryPage, kRetryAndTopPage, {}},
+        FaultCase{"urlSetGarbage", {"urlset garbage"}, Journey::Start, {}, kRetryShown, Screen::RetryPage, kRetryAndTopPage, {}},
         FaultCase{"pages500", {}, Journey::LoggedIn, {"pages", "500"},
                   // The page the service answers with is shown; back and the link again work.
-                  "web tap ポイント購入\nweb wait-text 20000 internal error\n",
+                  "web tap ポイント購入\nweb wait-text 20000 internal error\n", Screen::WebPage,
                   "key back\nweb wait-text 20000 チャットに入る\nweb tap ポイント購入\nweb wait-text 20000 356ポイント\n",
                   {}},
         FaultCase{"gatewayStatus500", {}, Journey::LoggedIn, {"getPerformerStatus", "500"},
-                  "web tap チャットに入る\nwait 20000 text 通信に失敗しました\nexpect frame main_mc 1\nanswer OK\n",
-                  "web tap チャットに入る\nwait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n",
+                  "web tap チャットに入る\nwait 20000 text 通信に失敗しました\nexpect frame main_mc 1\n", Screen::WebPage,
+                  "answer OK\nweb tap チャットに入る\nwait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n",
                   {"room entry failed: ", "stay released: performer stream none, own stream none, connection closed"}},
         FaultCase{"handshakeGarbage", {}, Journey::LoggedIn, {"handshake", "garbage"},
-                  "web tap チャットに入る\nwait 30000 text 接続できませんでした\nexpect frame main_mc 1\n",
+                  "web tap チャットに入る\nwait 30000 text 接続できませんでした\nexpect frame main_mc 1\n", Screen::EndPage,
                   kBackAndInAgain, {"room entry failed: "}},
         FaultCase{"connectClose", {}, Journey::LoggedIn, {"connect", "close"},
-                  "web tap チャットに入る\nwait 30000 text 接続できませんでした\nexpect frame main_mc 1\n",
+                  "web tap チャットに入る\nwait 30000 text 接続できませんでした\nexpect frame main_mc 1\n", Screen::EndPage,
                   kBackAndInAgain, {"room entry failed: "}},
         FaultCase{"registrationSilent", {}, Journey::LoggedIn, {"registration", "silent"},
-                  "web tap チャットに入る\nwait 45000 text 接続できませんでした\nexpect frame main_mc 1\n",
+                  "web tap チャットに入る\nwait 45000 text 接続できませんでした\nexpect frame main_mc 1\n", Screen::EndPage,
                   kBackAndInAgain, {"room entry failed: no registration within the entry's time limit"}},
         FaultCase{"joinClose", {}, Journey::LoggedIn, {"join", "close"},
-                  "web tap チャットに入る\nwait 30000 text ログアウトしました。\nexpect frame main_mc 1\n",
+                  "web tap チャットに入る\nwait 30000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage,
                   kBackAndInAgain, {"stay released: performer stream closed, own stream none, connection closed"}},
         FaultCase{"playGarbage", {}, Journey::LoggedIn, {"play", "garbage"},
                   // Her stream starts with tags of no codec: the stay goes on and her picture comes.
-                  "web tap チャットに入る\nwait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n",
+                  "web tap チャットに入る\nwait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n", Screen::ChatScreen,
                   QString("key back\nwait 5000 element main_mc.view_mc.menuTab\ntap main_mc.view_mc.menuTab.ok_bt\n"
                           "wait 20000 text ログアウトしました。\n") + kBackAndInAgain,
                   {"played stream: first picture", "stay released: performer stream closed"}},
         FaultCase{"midStayClose", {}, Journey::InRoom, {"midstay", "close"},
-                  "wait 30000 text ログアウトしました。\nexpect frame main_mc 1\n", kBackAndInAgain,
+                  "wait 30000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage, kBackAndInAgain,
                   {"stay released: performer stream closed, own stream none, connection closed"}},
         FaultCase{"serviceRestartMidStay", {}, Journey::InRoom, {"restart"},
-                  "wait 60000 text ログアウトしました。\nexpect frame main_mc 1\n", kBackAndInAgain,
+                  "wait 60000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage, kBackAndInAgain,
                   {"stay released: performer stream closed"}},
         FaultCase{"settlementGarbage", {}, Journey::Buying, {"settlement", "garbage"},
                   "web tap-css a[href*=zoravel_point_356pts]\n"
-                  "wait 60000 text 決済が正常に完了しなかった可能性があります。\nanswer OK\n",
-                  "web tap-css a[href*=zoravel_point_356pts]\nweb wait-text 30000 保有ポイント 1556\n",
+                  "wait 60000 text 決済が正常に完了しなかった可能性があります。\n", Screen::WebPage,
+                  "answer OK\nweb tap-css a[href*=zoravel_point_356pts]\nweb wait-text 30000 保有ポイント 1556\n",
                   {"settlement answered an unknown text"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

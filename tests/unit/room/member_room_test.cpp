@@ -208,6 +208,7 @@ TEST_P(Refusal, EndsOnTheEndPageWithTheRefusalText) {
   ASSERT_NO_FATAL_FAILURE(enter());
   ASSERT_EQ(endPages_.size(), 1u);
   EXPECT_EQ(endPages_[0].first, GetParam().text);
+  EXPECT_FALSE(webVisible_) << "the end page is not under the pages";
   EXPECT_TRUE(view_.entries.empty());
   EXPECT_EQ(room_->phase(), app::MemberRoom::Phase::Idle);
 }
@@ -251,10 +252,12 @@ TEST_P(FailedEntry, TakesTheIndicatorDownAndTellsTheMemberWhy) {
     EXPECT_EQ(dialogs_.alerts()[0].alert.title, MessageResources::ALERT_TITLE);
     EXPECT_EQ(dialogs_.alerts()[0].alert.message, MessageResources::MSG_COMMUNICATION_FAILED);
     EXPECT_TRUE(endPages_.empty());
+    EXPECT_TRUE(webVisible_) << "the alert lies over the page";
   } else {
     EXPECT_TRUE(dialogs_.alerts().empty());
     ASSERT_EQ(endPages_.size(), 1u);
     EXPECT_EQ(endPages_[0].first, "接続できませんでした");
+    EXPECT_FALSE(webVisible_) << "the end page is not under the pages";
   }
   // The next entry works at once.
   fakeRoom_.silent = fakeRoom_.closes = false;
@@ -289,7 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         true},
         FailedEntryCase{"gatewayNeverAnswers",
-                        [](auto& t) { t.loop_.advance(app::MemberRoom::ENTRY_LIMIT_MS); }, true},
+                        [](auto& t) {
+                          t.loop_.advance(app::MemberRoom::ENTRY_LIMIT_MS);
+                          // Its answer after the limit changes nothing.
+                          answerOptions(t);
+                        },
+                        true},
         FailedEntryCase{"connectionRefused",
                         [](auto& t) {
                           t.network_.refuse = true;
