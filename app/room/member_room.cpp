@@ -53,6 +53,11 @@ MemberRoom::MemberRoom(MemberRoomServices services, MemberStayHost host, MemberR
       pointRefresh_(services_.loop, POINT_REFRESH_MS, 0),
       entryLimit_(services_.loop, ENTRY_LIMIT_MS, 1) {
   pointRefresh_.onTick = [this] {
+    if (unansweredRefreshes_ >= SILENT_REFRESHES) {
+      ExternalLogger::warn("the room answered none of the last point refreshes; the stay ends");
+      return chatEnd();
+    }
+    ++unansweredRefreshes_;
     session_.call("reloadPoint", rt::rtmp::args(session_.performerCode, session_.code));
   };
   entryLimit_.onTick = [this] { entryFailed("no registration within the entry's time limit"); };
@@ -249,6 +254,7 @@ void MemberRoom::registered(const Arguments& args) {
   gateway::getIllegalWord(services_.gateway, [this, alive](std::vector<std::string> words) {
     if (alive.lock()) chat_.setIllegalWords(std::move(words));
   });
+  unansweredRefreshes_ = 0;
   pointRefresh_.reset();
   pointRefresh_.start();
 }
@@ -327,6 +333,7 @@ void MemberRoom::setVolume(int level) {
 }
 
 void MemberRoom::applyPoints(long long points) {
+  unansweredRefreshes_ = 0;
   points_ = points;
   if (pointManage_) pointManage_->setPoints(points);
   view().pointsChanged(points_, freeMinutes_);

@@ -71,6 +71,9 @@ class MemberRoom final : public MemberRoomIntents {
   static constexpr rt::TimeMs POINT_REFRESH_MS = 60000;
   // From the first gateway question to the room's registration at most.
   static constexpr rt::TimeMs ENTRY_LIMIT_MS = 30000;
+  // Point refreshes in a row the room may leave unanswered before the stay ends as with a
+  // closed connection: a room that says nothing for so long is gone.
+  static constexpr int SILENT_REFRESHES = 3;
   static constexpr int MEMBER_SCREEN = 2;
 
   enum class Phase { Idle, Checking, Connecting, InRoom };
@@ -156,6 +159,7 @@ class MemberRoom final : public MemberRoomIntents {
   long long points_ = 0;
   long long freeMinutes_ = 0;
   int pendingStatus_ = 0;
+  int unansweredRefreshes_ = 0;  // since the room's last point answer
   int perVol_ = 50;
   bool peepRegistered_ = false;
   std::unique_ptr<rt::rtmp::NetConnection> connection_;

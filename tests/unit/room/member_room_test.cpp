@@ -126,6 +126,24 @@ TEST_F(RoomTest, PointsRefreshEveryMinuteWhileTheStayRuns) {
   EXPECT_EQ(view_.texts().back(), "残り 4 分無料");
 }
 
+TEST_F(RoomTest, AStayWhoseRoomAnswersNoPointRefreshEndsAsAClosedConnection) {
+  ASSERT_NO_FATAL_FAILURE(enterRoom());
+  // Answered refreshes keep the stay however long it runs.
+  for (int minute = 0; minute < 5; ++minute) {
+    loop_.advance(app::MemberRoom::POINT_REFRESH_MS);
+    serverCalls("updatePoint", rt::rtmp::args(1200 - 60 * minute));
+  }
+  ASSERT_EQ(room_->phase(), app::MemberRoom::Phase::InRoom);
+  // Then the room goes silent: three refreshes go out unanswered, the fourth is not sent.
+  loop_.advance(3 * app::MemberRoom::POINT_REFRESH_MS);
+  EXPECT_EQ(room_->phase(), app::MemberRoom::Phase::InRoom);
+  loop_.advance(app::MemberRoom::POINT_REFRESH_MS);
+  EXPECT_EQ(fakeRoom_.callsNamed("reloadPoint").size(), 8u);
+  EXPECT_EQ(room_->phase(), app::MemberRoom::Phase::Idle);
+  ASSERT_EQ(endPages_.size(), 1u);
+  EXPECT_EQ(endPages_[0].first, MessageResources::MSG_LOGOUT);
+}
+
 struct EndCase {
   const char* name;
   std::function<void(RoomTest&)> end;  // done through the fixture's helpers
