@@ -14,10 +14,11 @@ namespace {
 // Adapts a typed result reader to the gateway's result handler; an empty callback
 // leaves the result handler empty too, so the answer is dropped.
 template <class Callback, class ReadFn>
-rt::remoting::Handlers handlers(Callback onResult, ReadFn read, FaultHandler onFault) {
+rt::remoting::Handlers handlers(Callback onResult, ReadFn read, FaultHandler onFault, FailureHandler onFailed = {}) {
   rt::remoting::Handlers h;
   if (onResult) h.result = [onResult = std::move(onResult), read](const Value& result) { onResult(read(result)); };
   h.fault = std::move(onFault);
+  h.failed = std::move(onFailed);
   return h;
 }
 
@@ -96,16 +97,19 @@ std::vector<BuyPointOffer> readBuyPointList(const Value& result) {
 }
 
 void getPerformerStatus(RemotingService& service, int performerCode,
-                        std::function<void(std::optional<PerformerStatus>)> onResult, FaultHandler onFault) {
-  service.call(operationName("getPerformerStatus"), handlers(std::move(onResult), readPerformerStatus, std::move(onFault)),
+                        std::function<void(std::optional<PerformerStatus>)> onResult, FaultHandler onFault,
+                        FailureHandler onFailed) {
+  service.call(operationName("getPerformerStatus"),
+               handlers(std::move(onResult), readPerformerStatus, std::move(onFault), std::move(onFailed)),
                PelmResources::OWNER_CODE, performerCode);
 }
 
 void getPerformerOptionItems(RemotingService& service, int performerCode, std::vector<int> optionIds,
-                             std::function<void(OptionList)> onResult, FaultHandler onFault) {
+                             std::function<void(OptionList)> onResult, FaultHandler onFault, FailureHandler onFailed) {
   std::vector<Value> ids(optionIds.begin(), optionIds.end());
   auto read = [optionIds = std::move(optionIds)](const Value& result) { return OptionList(optionIds, result); };
-  service.call(operationName("getPerformerOptionItems"), handlers(std::move(onResult), std::move(read), std::move(onFault)),
+  service.call(operationName("getPerformerOptionItems"),
+               handlers(std::move(onResult), std::move(read), std::move(onFault), std::move(onFailed)),
                PelmResources::OWNER_CODE, performerCode, Value::array(std::move(ids)));
 }
 

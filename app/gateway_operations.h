@@ -14,6 +14,8 @@
 namespace app::gateway {
 
 using FaultHandler = std::function<void(const rt::amf0::Value& fault)>;
+// The call did not complete (transport, HTTP status, unreadable answer); why, for a log line.
+using FailureHandler = std::function<void(std::string_view why)>;
 
 // The full name of an operation under the service prefix every operation uses.
 std::string operationName(std::string_view operation);
@@ -69,9 +71,11 @@ struct BuyPointOffer {
 std::vector<BuyPointOffer> readBuyPointList(const rt::amf0::Value& result);
 
 void getPerformerStatus(RemotingService& service, int performerCode,
-                        std::function<void(std::optional<PerformerStatus>)> onResult, FaultHandler onFault = {});
+                        std::function<void(std::optional<PerformerStatus>)> onResult, FaultHandler onFault = {},
+                        FailureHandler onFailed = {});
 void getPerformerOptionItems(RemotingService& service, int performerCode, std::vector<int> optionIds,
-                             std::function<void(OptionList)> onResult, FaultHandler onFault = {});
+                             std::function<void(OptionList)> onResult, FaultHandler onFault = {},
+                             FailureHandler onFailed = {});
 void getFCS(RemotingService& service, std::function<void(std::optional<FcsAddress>)> onResult,
             FaultHandler onFault = {});
 void getIllegalWord(RemotingService& service, std::function<void(std::vector<std::string>)> onResult,

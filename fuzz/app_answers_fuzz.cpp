@@ -1,6 +1,7 @@
 // The app's readers of what the service's web host and a browser hand it: the update
-// document, launch strings, the stamp catalogue, the product list and the stamp card's
-// answers. The first byte picks the reader, the rest is its input.
+// document, launch strings, the stamp catalogue, the product list, the stamp card's
+// answers, a section of the URL-set document, the profile line's answer and the
+// deployment settings file. The first byte picks the reader, the rest is its input.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,13 @@
 #include "app/performer/stamp_card_requests.h"
 #include "app/platform/purchase_item_list.h"
 #include "app/stamp_catalogue.h"
+#include "app/performer/profile_line_save.h"
+#include "app/platform/deployment_settings.h"
 #include "app/startup/update_document.h"
+#include "app/startup/url_json.h"
 #include "runtime/core/debug_output.h"
+#include "runtime/core/virtual_loop.h"
+#include "tests/support/fake_http_client.h"
 
 namespace {
 
@@ -34,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)quiet;
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 6) {
+  switch (data[0] % 9) {
     case 0:
       (void)app::UpdateDocument::parse(text);
       break;
@@ -58,8 +64,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)app::performer::readStampState(answer(text));
       (void)app::performer::readStampAdd(answer(text));
       break;
-    default:
+    case 5:
       (void)app::performer::readStampBonus(answer(text));
+      break;
+    case 6: {
+      // The URL set's document as the web host answers it, one section filled from it.
+      rt::VirtualLoop loop;
+      testing_support::FakeHttpClient http(loop);
+      app::JsonConfig::resetForTest();
+      app::JsonConfig::configure(http);
+      {
+        app::URLJson urls("https://127.0.0.1:8443/apk/QuonURLSet.json", size > 1 && data[1] % 2 ? "tavi" : "nira");
+        if (!http.sent().empty()) http.answer(http.sent()[0].id, 200, std::string(text));
+        loop.runPending();
+        for (const auto& field : app::URLJson::FIELDS) (void)urls.field(field.substr(1));
+      }
+      app::JsonConfig::resetForTest();
+      break;
+    }
+    case 7:
+      (void)app::performer::readProfileLineAnswer(answer(text));
+      break;
+    default:
+      (void)app::parseDeploymentSettings(text, app::DeploymentSettings{});
       break;
   }
   return 0;

@@ -29,6 +29,8 @@
 #include "service/admin/admin_routes.h"
 #include "service/certs/setup_certs_command.h"
 #include "service/default_paths.h"
+#include "service/faults/fault_plan.h"
+#include "service/faults/media_faults.h"
 #include "service/gateway/gateway.h"
 #include "service/media/rtmp_listener.h"
 #include "service/media/room_application.h"
@@ -79,7 +81,8 @@ int main(int argc, char** argv) {
   cli.setApplicationDescription(
       "Local stand-in of the live chat service: web site, gateway, media server and push channel on loopback.\n"
       "Commands (each takes --help):\n"
-      "  lumo-service admin ACTION ...    system messages, bans, room ends, chimes, pushes, attribution reports\n"
+      "  lumo-service admin ACTION ...    system messages, bans, room ends, chimes, pushes, attribution reports,\n"
+      "                                   injected faults\n"
       "  lumo-service peers ...           a scripted performer and scripted members\n"
       "  lumo-service setup-certs [DIR]   a local CA and loopback certificate for the service, and the app's\n"
       "                                   settings line that trusts it");
@@ -162,7 +165,15 @@ int main(int argc, char** argv) {
   svc::web::Site site(**state, settings, uploads, std::move(*templates), svc::drawPictures((*state)->performers()),
                       [] { return QDateTime::currentSecsSinceEpoch(); }, log);
 
-  svc::Gateway gateway(**state, {}, [] { return QDateTime::currentSecsSinceEpoch(); });
+  // Faults injected on purpose: those of the settings from the start, then the admin's.
+  svc::FaultPlan faults;
+  for (const auto& fault : settings.faults) {
+    (void)faults.set(fault);
+    rt::debugOut("fault planned: " + svc::describeFault(fault));
+  }
+  svc::MediaFaults mediaFaults(faults);
+
+  svc::Gateway gateway(**state, {}, [] { return QDateTime::currentSecsSinceEpoch(); }, &faults);
   site.addRoute("/pelm/gateway", [&gateway](const svc::http::Request& r) { return gateway.handle(r); });
   svc::web::AttributionEndpoint attribution(**state, settings, [] { return QDateTime::currentSecsSinceEpoch(); }, log);
   site.addRoute(svc::web::AttributionEndpoint::kPath,
@@ -186,7 +197,7 @@ int main(int argc, char** argv) {
   svc::TlsHttpServer::Limits limits;
   limits.maxConnections = settings.maxConnections;
   limits.idleTimeoutMs = settings.idleTimeoutSeconds * 1000;
-  svc::TlsHttpServer https(tls, [&site](const svc::http::Request& r) { return site.handle(r); }, limits, log);
+  svc::TlsHttpServer https(tls, [&site](const svc::http::Request& r) { return site.handle(r); }, limits, log, &faults);
   const QHostAddress bind(QString::fromStdString(settings.bindAddress));
   if (bind.isNull()) return fail("bindAddress is not an address: " + settings.bindAddress);
   auto httpsPort = https.listen(bind, static_cast<quint16>(settings.httpsPort));
@@ -201,16 +212,17 @@ int main(int argc, char** argv) {
   roomSettings.idleUploadBase = web + "/performer/idle";
   roomSettings.idleUploadIntervalSeconds = settings.idleUploadIntervalSeconds;
   roomSettings.chargeIntervalMs = settings.chargeIntervalSeconds * 1000LL;
-  svc::RoomApplication rooms(loop, **state, roomSettings, log, [] { return QDateTime::currentSecsSinceEpoch(); });
+  svc::RoomApplication rooms(loop, **state, roomSettings, log, [] { return QDateTime::currentSecsSinceEpoch(); },
+                             &mediaFaults);
   rt::rtmp::MediaServer mediaServer(loop, rooms);
   rooms.attach(mediaServer);
-  svc::RtmpListener rtmps(mediaServer, &tls, log);
+  svc::RtmpListener rtmps(mediaServer, &tls, log, &mediaFaults);
   auto rtmpsPort = rtmps.listen(bind, static_cast<quint16>(settings.rtmpsPort));
   if (!rtmpsPort) return fail(rtmpsPort.error().describe());
   std::unique_ptr<svc::RtmpListener> rtmp;
   std::optional<quint16> rtmpPort;
   if (settings.allowPlainRtmp) {
-    rtmp = std::make_unique<svc::RtmpListener>(mediaServer, nullptr, log);
+    rtmp = std::make_unique<svc::RtmpListener>(mediaServer, nullptr, log, &mediaFaults);
     auto port = rtmp->listen(bind, static_cast<quint16>(settings.rtmpPort));
     if (!port) return fail(port.error().describe());
     rtmpPort = *port;
@@ -227,7 +239,7 @@ int main(int argc, char** argv) {
   svc::PushServer pushServer(tls, push, {.maxChannels = settings.maxConnections}, log);
   auto pushPort = pushServer.listen(bind, static_cast<quint16>(settings.pushPort));
   if (!pushPort) return fail(pushPort.error().describe());
-  svc::AdminRoutes admin(rooms, **state, push, adminToken, log);
+  svc::AdminRoutes admin(rooms, **state, push, faults, adminToken, log);
   for (const char* path : svc::AdminRoutes::kPaths)
     site.addRoute(path, [&admin](const svc::http::Request& r) { return admin.handle(r); });
 

@@ -62,7 +62,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const DefaultPaths& pa
       "bindAddress", "httpsPort", "rtmpsPort", "pushPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
       "siteDir", "seedFile", "lowPasswordCost", "appVersion", "appVersionIos", "urlSetVersion", "urlSetVersionIos",
       "performerUrlType", "logCustomerToken", "stampBonusKey", "attributionAppToken", "storePublicKey", "adminToken", "diamondMinGapSeconds", "chargeIntervalSeconds",
-      "maxConnections", "idleTimeoutSeconds", "idleUploadIntervalSeconds"};
+      "maxConnections", "idleTimeoutSeconds", "idleUploadIntervalSeconds", "faults"};
   for (const auto& [key, value] : doc.items())
     if (!known.count(key)) return rt::makeError("unknown settings key \"" + key + "\"");
 
@@ -97,6 +97,15 @@ rt::Result<Settings> parseSettings(std::string_view text, const DefaultPaths& pa
     take("maxConnections", s.maxConnections);
     take("idleTimeoutSeconds", s.idleTimeoutSeconds);
     take("idleUploadIntervalSeconds", s.idleUploadIntervalSeconds);
+    std::vector<std::string> faults;
+    take("faults", faults);
+    for (const auto& words : faults) {
+      const auto space = words.find(' ');
+      auto fault = parseFault(words.substr(0, space), space == std::string::npos ? "" : words.substr(space + 1));
+      if (!fault) return rt::makeError("settings: faults: " + fault.error().message);
+      if (fault->stage == FaultStage::MidStay) return rt::makeError("settings: faults: midstay acts only at once");
+      s.faults.push_back(std::move(*fault));
+    }
   } catch (const json::exception& e) {
     return rt::makeError(std::string("settings: wrong value type: ") + e.what());
   }

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/core/result.h"
+#include "service/faults/fault_plan.h"
 
 namespace svc {
 
@@ -47,6 +49,8 @@ struct Settings {
   int maxConnections = 256;
   int idleTimeoutSeconds = 30;
   int idleUploadIntervalSeconds = 60;  // how often an on-air performer alone sends a snapshot
+  // Faults planned from the start ("update 500", ...), as `lumo-service admin fault` sets them.
+  std::vector<Fault> faults;
 };
 
 // Exactly `length` lowercase ASCII letters or digits: the attribution service's tokens.

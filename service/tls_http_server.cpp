@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "service/faults/http_fault.h"
+
 namespace svc {
 
 namespace {
@@ -14,6 +16,7 @@ struct Connection {
   http::RequestParser parser;
   int served = 0;
   bool closing = false;
+  bool held = false;  // a silent fault: nothing more is read or answered
   std::size_t discarded = 0;
 };
 
@@ -25,8 +28,9 @@ constexpr std::size_t kMaxDiscardBytes = 64 * 1024 * 1024;
 
 }  // namespace
 
-TlsHttpServer::TlsHttpServer(const QSslConfiguration& tls, Handler handler, Limits limits, Log log)
-    : handler_(std::move(handler)), limits_(limits), log_(std::move(log)) {
+TlsHttpServer::TlsHttpServer(const QSslConfiguration& tls, Handler handler, Limits limits, Log log,
+                             const FaultPlan* faults)
+    : handler_(std::move(handler)), limits_(limits), log_(std::move(log)), faults_(faults) {
   server_.setSslConfiguration(tls);
   server_.setHandshakeTimeout(10'000);
   // Sockets become pending only once their TLS handshake is done.
@@ -71,6 +75,10 @@ void TlsHttpServer::accept() {
       socket->deleteLater();
     });
     QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, state, idle] {
+      if (state->held) {
+        socket->readAll();
+        return;
+      }
       if (state->closing) {
         state->discarded += static_cast<std::size_t>(socket->readAll().size());
         if (state->discarded > kMaxDiscardBytes) socket->abort();
@@ -101,11 +109,24 @@ void TlsHttpServer::accept() {
         }
         http::Response response;
         try {
-          response = handler_(*request);
+          auto fault = faults_ ? plannedHttpFault(*faults_, *request) : std::nullopt;
+          response = fault ? std::move(*fault) : handler_(*request);
         } catch (const std::exception& e) {
           // A fault of ours must not unwind through Qt: the request gets a 500, the service lives.
           log_(std::string("500 ") + request->method + " " + request->path + ": " + e.what());
           response = http::Response::text(500, "internal error\n");
+        }
+        if (response.delivery != http::Response::Delivery::Answer) {
+          log_("fault: " + request->method + " " + request->path +
+               (response.delivery == http::Response::Delivery::Hold ? " held unanswered" : " closed unanswered"));
+          if (response.delivery == http::Response::Delivery::Hold) {
+            state->held = true;
+            idle->stop();  // held until the client gives up
+          } else {
+            state->closing = true;
+            socket->disconnectFromHost();
+          }
+          return;
         }
         ++state->served;
         const bool keepAlive = !request->wantsClose() && state->served < limits_.maxRequestsPerConnection;

@@ -1,6 +1,7 @@
 #pragma once
 // HTTPS on a QSslServer, with our own bounded request parser: per-connection idle
-// time-out, a cap on open connections and on requests per connection. Handlers run on
+// time-out, a cap on open connections and on requests per connection. An injected fault
+// (service/faults/) answers in the handler's place, or holds or closes the connection. Handlers run on
 // the Qt event loop, one request at a time.
 
 #include <QHostAddress>
@@ -12,6 +13,7 @@
 
 #include "runtime/core/result.h"
 #include "service/http/message.h"
+#include "service/faults/fault_plan.h"
 #include "service/http/request_parser.h"
 
 namespace svc {
@@ -28,7 +30,9 @@ class TlsHttpServer {
     http::ParserLimits parser;
   };
 
-  TlsHttpServer(const QSslConfiguration& tls, Handler handler, Limits limits, Log log);
+  // `faults` (may be null) is asked before the handler for every request.
+  TlsHttpServer(const QSslConfiguration& tls, Handler handler, Limits limits, Log log,
+                const FaultPlan* faults = nullptr);
   TlsHttpServer(const TlsHttpServer&) = delete;
   TlsHttpServer& operator=(const TlsHttpServer&) = delete;
 
@@ -43,6 +47,7 @@ class TlsHttpServer {
   Handler handler_;
   Limits limits_;
   Log log_;
+  const FaultPlan* faults_;
   int open_ = 0;
 };
 

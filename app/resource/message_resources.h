@@ -20,6 +20,9 @@ struct MessageResources {
   static constexpr std::string_view MSG_CANT_PEEPING_LOGIN = "待機中の女性にはのぞきログインできません。";
   static constexpr std::string_view MSG_ALREADY_OFFLINE = "女性はオフラインです。";
   static constexpr std::string_view MSG_ALREADY_2SHOT = "女性は2SHOTモード中です。";
+  // Alert: the gateway could not answer the room entry's questions (the start screen's
+  // retry page says the same).
+  static constexpr std::string_view MSG_COMMUNICATION_FAILED = "通信に失敗しました";
 
   static constexpr std::string_view MSG_LOGOUT_NO_POINT =
       "ポイント切れによりログアウトしました。<br><br>ご利用ありがとうございました。";

@@ -54,10 +54,17 @@ MemberRoom::MemberRoom(MemberRoomServices services, MemberStayHost host, MemberR
                 .ownCamera = [this](std::shared_ptr<rt::display::FrameSource> preview) {
                   view().showOwnCamera(std::move(preview));
                 }}),
-      pointRefresh_(services_.loop, POINT_REFRESH_MS, 0) {
+      pointRefresh_(services_.loop, POINT_REFRESH_MS, 0),
+      entryLimit_(services_.loop, ENTRY_LIMIT_MS, 1) {
   pointRefresh_.onTick = [this] {
+    if (unansweredRefreshes_ >= SILENT_REFRESHES) {
+      ExternalLogger::warn("the room answered none of the last point refreshes; the stay ends");
+      return chatEnd();
+    }
+    ++unansweredRefreshes_;
     session_.call("reloadPoint", rt::rtmp::args(session_.performerCode, session_.code));
   };
+  entryLimit_.onTick = [this] { entryFailed("no registration within the entry's time limit"); };
 }
 
 MemberRoom::~MemberRoom() {
@@ -90,20 +97,43 @@ void MemberRoom::initConnection(int performerCode, bool peeping) {
   installConnectionCallbacks();
   phase_ = Phase::Checking;
   if (performerCode <= 0) return;
+  entryLimit_.reset();
+  entryLimit_.start();
   std::weak_ptr<bool> alive = alive_;
   const unsigned entry = entry_;
+  // Answers of this entry only, while it checks.
+  auto current = [this, alive, entry] { return alive.lock() && entry == entry_ && phase_ == Phase::Checking; };
+  auto failed = [this, current](std::string_view why) {
+    if (current()) entryFailed(why);
+  };
   gateway::getPerformerOptionItems(
       services_.gateway, performerCode, gateway::OptionList::memberIds(),
-      [this, alive, entry, performerCode](gateway::OptionList options) {
-        if (!alive.lock() || entry != entry_ || phase_ != Phase::Checking) return;
+      [this, current, failed, performerCode](gateway::OptionList options) {
+        if (!current()) return;
         options_ = std::move(options);
         gateway::getPerformerStatus(
             services_.gateway, performerCode,
-            [this, alive, entry](std::optional<gateway::PerformerStatus> status) {
-              if (alive.lock() && entry == entry_ && phase_ == Phase::Checking) statusDecision(std::move(status));
+            [this, current](std::optional<gateway::PerformerStatus> status) {
+              if (current()) statusDecision(std::move(status));
             },
-            [](const Value& fault) { rt::debugOut("getPerformerStatusErr=" + fault["description"].asString()); });
-      });
+            [failed](const Value& fault) {
+              rt::debugOut("getPerformerStatusErr=" + fault["description"].asString());
+              failed("the performer's status was refused");
+            },
+            failed);
+      },
+      [failed](const Value&) { failed("the performer's options were refused"); }, failed);
+}
+
+void MemberRoom::entryFailed(std::string_view why) {
+  ExternalLogger::warn("room entry failed: " + std::string(why));
+  if (phase_ == Phase::Checking) {
+    NativeUtil::finishLoadingDialog();
+    release();
+    NativeUtil::showSimpleAlert(MessageResources::ALERT_TITLE, MessageResources::MSG_COMMUNICATION_FAILED);
+    return;
+  }
+  if (phase_ == Phase::Connecting) chatEnd(refusalEndText("ng"));
 }
 
 void MemberRoom::statusDecision(std::optional<gateway::PerformerStatus> status) {
@@ -160,12 +190,12 @@ void MemberRoom::onStatus(const rt::rtmp::NetStatus& status) {
     NativeUtil::finishLoadingDialog();
     const Value& result = status.application()["result"];
     if (result.isString()) return chatEnd(refusalEndText(result.text()));
-    if (phase_ != Phase::InRoom) return release();
+    if (phase_ != Phase::InRoom) return entryFailed("the connect failed: " + status.description);
     return chatEnd();
   }
   if (status.code == st::kConnectClosed) {
     if (phase_ == Phase::InRoom && (!host_.currentScreen || host_.currentScreen() == MEMBER_SCREEN)) return chatEnd();
-    // Closed before the room accepted him: the entry ends without a page.
+    if (phase_ == Phase::Connecting) return entryFailed("the connection closed before the registration");
     NativeUtil::finishLoadingDialog();
     release();
   }
@@ -193,7 +223,9 @@ void MemberRoom::installConnectionCallbacks() {
 }
 
 void MemberRoom::registered(const Arguments& args) {
-  if (phase_ != Phase::Connecting || args.empty()) return;
+  if (phase_ != Phase::Connecting) return;
+  if (args.empty() || !args[0].hasProperties()) return entryFailed("a registration record that is no object");
+  entryLimit_.stop();
   const Value& record = args[0];
   session_.handle = record["handle"].asString();
   session_.code = static_cast<int>(record["code"].asInt());
@@ -227,6 +259,7 @@ void MemberRoom::registered(const Arguments& args) {
   gateway::getIllegalWord(services_.gateway, [this, alive](std::vector<std::string> words) {
     if (alive.lock()) chat_.setIllegalWords(std::move(words));
   });
+  unansweredRefreshes_ = 0;
   pointRefresh_.reset();
   pointRefresh_.start();
 }
@@ -314,6 +347,7 @@ OwnDevices MemberRoom::ownDevices() const {
 }
 
 void MemberRoom::applyPoints(long long points, bool suggest) {
+  unansweredRefreshes_ = 0;
   const long long old = points_;
   points_ = points;
   if (pointManage_) {
@@ -407,12 +441,19 @@ void MemberRoom::chatEnd(const std::string& message) {
   pendingStatus_ = 0;
   session_.peeping = false;
   view().endStay(text, status);
+  // The end page lies under the pages, which an entry refused before the room still shows.
+  if (host_.setWebViewVisible) host_.setWebViewVisible(false);
   if (host_.showEndPage) host_.showEndPage(text, status);
 }
 
 void MemberRoom::release(bool onNextTurn) {
   ++entry_;
   pointRefresh_.stop();
+  entryLimit_.stop();
+  if (stream_ || connection_ || twoShot_.publishing())
+    ExternalLogger::log(std::string("stay released: performer stream ") + (stream_ ? "closed" : "none") +
+                        ", own stream " + (twoShot_.publishing() ? "closed, camera and microphone detached" : "none") +
+                        ", connection " + (connection_ ? "closed" : "none"));
   twoShot_.release();
   if (host_.keepAwake && phase_ != Phase::Idle) host_.keepAwake(false);
   phase_ = Phase::Idle;

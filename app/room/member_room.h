@@ -14,8 +14,13 @@
 // a refused connect, the connection closing) goes through one place that stops the
 // timers, releases the two-shot's devices and own stream, closes the shared object, the
 // streams and the connection, and hands the end page's text (HTML) to the application
-// object. A connection that closes before the room accepted the member ends the entry
-// without a page (the loading indicator taken down).
+// object.
+//
+// An entry that cannot go on tells the member why: a gateway question that fails or
+// faults takes the loading indicator down with the alert "通信に失敗しました"; a connect
+// that fails or closes without a refusal code, a registration record that is no object,
+// and an entry not registered within ENTRY_LIMIT_MS of its start end on the end page with
+// the refusal text of "ng" ("接続できませんでした").
 
 #include <functional>
 #include <memory>
@@ -66,6 +71,11 @@ struct MemberStayHost {
 class MemberRoom final : public MemberRoomIntents {
  public:
   static constexpr rt::TimeMs POINT_REFRESH_MS = 60000;
+  // From the first gateway question to the room's registration at most.
+  static constexpr rt::TimeMs ENTRY_LIMIT_MS = 30000;
+  // Point refreshes in a row the room may leave unanswered before the stay ends as with a
+  // closed connection: a room that says nothing for so long is gone.
+  static constexpr int SILENT_REFRESHES = 3;
   static constexpr int MEMBER_SCREEN = 2;
 
   enum class Phase { Idle, Checking, Connecting, InRoom };
@@ -127,6 +137,8 @@ class MemberRoom final : public MemberRoomIntents {
  private:
   MemberRoomView& view();
   void statusDecision(std::optional<gateway::PerformerStatus> status);
+  // The entry cannot go on: the alert while checking, the end page once connecting.
+  void entryFailed(std::string_view why);
   void connect();
   void onStatus(const rt::rtmp::NetStatus& status);
   void registered(const rt::rtmp::Arguments& args);
@@ -155,6 +167,7 @@ class MemberRoom final : public MemberRoomIntents {
   TwoShot twoShot_;
   rt::rtmp::MemberRoomServer server_;
   rt::Timer pointRefresh_;
+  rt::Timer entryLimit_;
   Phase phase_ = Phase::Idle;
   unsigned entry_ = 0;  // answers of an earlier entry are dropped
   gateway::OptionList options_;
@@ -162,6 +175,7 @@ class MemberRoom final : public MemberRoomIntents {
   long long points_ = 0;
   long long freeMinutes_ = 0;
   int pendingStatus_ = 0;
+  int unansweredRefreshes_ = 0;  // since the room's last point answer
   int perVol_ = 50;
   bool peepRegistered_ = false;
   std::unique_ptr<rt::rtmp::NetConnection> connection_;

@@ -73,6 +73,8 @@ class TwoShot {
   int mainMemberCode() const { return mainMember_; }
   int micVolume() const { return micVolume_; }
   bool cameraOn() const { return cameraOn_; }
+  // His own stream is open (an established two-shot).
+  bool publishing() const { return stream_ != nullptr; }
   bool micOn() const { return micOn_; }
   // The member's own stream while the two-shot runs, else null.
   rt::rtmp::NetStream* ownStream() { return stream_.get(); }

@@ -194,12 +194,14 @@ rt::Result<std::vector<ScriptCommand>> parseScript(std::string_view text) {
     } else if (cmd == "web") {
       if (auto s = parseWeb(rest, c); !s) return bad(s.error().message);
     } else if (cmd == "expect") {
-      c.op = Op::ExpectFrame;
-      if (word(rest) != "frame") return bad("expect frame <path> <n>");
+      const auto what = word(rest);
+      if (what != "frame" && what != "shown" && what != "hidden")
+        return bad("expect frame <path> <n>, expect shown <path> or expect hidden <path>");
+      c.op = what == "frame" ? Op::ExpectFrame : what == "shown" ? Op::ExpectShown : Op::ExpectHidden;
       auto w = needWord("an element path");
       if (!w) return w.error();
       c.word = *w;
-      if (!integer(word(rest), c.a, 1, 100000)) return bad("expect frame needs a frame number");
+      if (c.op == Op::ExpectFrame && !integer(word(rest), c.a, 1, 100000)) return bad("expect frame needs a frame number");
       if (auto s = noMore(); !s) return s.error();
     } else {
       return bad("unknown command \"" + std::string(cmd) + "\"");

@@ -10,12 +10,14 @@
 //   answer <button text>        taps the native dialog's button with that text
 //   pick <file>                 chooses the file in the open photo picker (relative to the output folder)
 //   wait <ms> element <path>    until the element shows, at most <ms>
-//   wait <ms> text <text>       until the text shows, at most <ms>
+//   wait <ms> text <text>       until the text shows (on the stage or a native dialog), at most <ms>
 //   sleep <ms>
 //   screenshot <file.png>       the screen in the phone's pixels, relative to the output folder
 //   windowshot <file.png>       the window's phone screen as painted, at the window's zoom
 //   rotate portrait|landscape;  resize <width> <height>
 //   expect frame <path> <n>     the element shows frame n, or the script fails
+//   expect shown|hidden <path>  the element is shown or not; the path "busy" is the native
+//                               loading indicator
 //   log <text>                  a line in the transcript
 //
 // The app's web pages (a browser unless lumo-app runs with --web-placeholder):
@@ -40,7 +42,8 @@ namespace desk {
 struct ScriptCommand {
   enum class Op {
     Tap, Press, Move, Release, Type, Key, Answer, Pick, WaitElement, WaitText, Sleep, Screenshot, WindowShot, Rotate,
-    Resize, WebWaitLoad, WebWaitText, WebTap, WebTapCss, WebType, WebBack, ExpectFrame, Log,
+    Resize, WebWaitLoad, WebWaitText, WebTap, WebTapCss, WebType, WebBack, ExpectFrame, ExpectShown, ExpectHidden,
+    Log,
   };
   int line = 0;
   Op op = Op::Log;

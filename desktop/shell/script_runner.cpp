@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -217,8 +218,8 @@ void ScriptRunner::runCurrent() {
     }
     case Op::WaitText: {
       const std::string text = c.text;
-      return waitUntil([this, text] { return showsText(window_.view().stage().root(), text); }, c.a,
-                       "text \"" + text + "\"");
+      return waitUntil([this, text] { return showsText(window_.view().stage().root(), text) || dialogShows(text); },
+                       c.a, "text \"" + text + "\"");
     }
     case Op::Sleep:
       return pass(c.a);
@@ -254,10 +255,36 @@ void ScriptRunner::runCurrent() {
         return finish(false, c.word + " shows frame " + std::to_string(e->currentFrame()) + ", not " + std::to_string(c.a));
       return pass(0);
     }
+    case Op::ExpectShown:
+    case Op::ExpectHidden: {
+      bool shown = false;
+      if (c.word == kBusyIndicator) {
+        shown = busyShown();
+      } else {
+        auto* e = element(c.word);
+        if (!e) return finish(false, "no element " + c.word);
+        shown = e->shown();
+      }
+      if (shown != (c.op == Op::ExpectShown)) return finish(false, c.word + (shown ? " is shown" : " is not shown"));
+      return pass(0);
+    }
     case Op::Log:
       note("  " + c.text);
       return pass(0);
   }
+}
+
+bool ScriptRunner::dialogShows(const std::string& text) const {
+  const QString wanted = QString::fromStdString(text);
+  for (const QLabel* label : window_.view().findChildren<QLabel*>())
+    if (label->isVisible() && label->text().contains(wanted)) return true;
+  return false;
+}
+
+bool ScriptRunner::busyShown() const {
+  for (const QWidget* w : window_.view().findChildren<QWidget*>(QString::fromUtf8(kBusyIndicator)))
+    if (w->isVisible()) return true;
+  return false;
 }
 
 void ScriptRunner::runWeb(const ScriptCommand& c) {

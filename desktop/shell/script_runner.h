@@ -49,6 +49,10 @@ class ScriptRunner {
   rt::display::Element* element(const std::string& path);
   void runWeb(const ScriptCommand& c);
   bool pageShows(const std::string& text);
+  // The native dialogs laid over the screen: a text on one of them, the loading indicator.
+  static constexpr const char* kBusyIndicator = "busy";
+  bool dialogShows(const std::string& text) const;
+  bool busyShown() const;
   void touchPage(const QString& findScript, const std::string& what);
   void typeIntoPage(const std::string& text);
   void answerDialog(const std::string& buttonText);

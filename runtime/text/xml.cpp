@@ -1,5 +1,6 @@
 #include "runtime/text/xml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -21,8 +22,10 @@ Result<XmlDocument> parseXml(std::string_view text) {
   XmlDocument parsed;
   const pugi::xml_parse_result result =
       parsed.document().load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-  if (!result) return makeError(std::string("invalid XML: ") + result.description(),
-                                static_cast<std::size_t>(result.offset));
+  // The parser may place an error at the end it appends to its copy, one past ours.
+  if (!result)
+    return makeError(std::string("invalid XML: ") + result.description(),
+                     std::min(static_cast<std::size_t>(result.offset), text.size()));
   return parsed;
 }
 

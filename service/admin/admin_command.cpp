@@ -29,7 +29,11 @@ const char* usageText() {
          "  push MEMBER TEXT [CATEGORY]\n"
          "                      notification to the devices registered for a member code\n"
          "  attribution         the stored install-attribution reports, one JSON line each\n"
-         "  reports             the members' stored reports from the rooms, one JSON line each\n";
+         "  reports             the members' stored reports from the rooms, one JSON line each\n"
+         "  fault STAGE KIND    break a stage: KIND silent, close, 500 or garbage; STAGE update,\n"
+         "                      urlset, pages, a gateway operation's name, handshake, connect,\n"
+         "                      registration, join, play, publish, settlement, or midstay (at once)\n"
+         "  fault clear         every stage works again\n";
 }
 
 int usage(const char* why) {
@@ -93,6 +97,11 @@ int runAdminCommand(const QStringList& arguments) {
     path = "/admin/push";
     form = {{"member", rest[1].toStdString()}, {"text", rest[2].toStdString()}};
     if (rest.size() == 4) form.push_back({"category", rest[3].toStdString()});
+  } else if (action == "fault" && rest.size() == 2 && rest[1] == "clear") {
+    path = "/admin/fault/clear";
+  } else if (action == "fault" && rest.size() == 3) {
+    path = "/admin/fault";
+    form = {{"stage", rest[1].toStdString()}, {"kind", rest[2].toStdString()}};
   } else if (action == "attribution" && rest.size() == 1) {
     path = "/admin/attribution";
   } else if (action == "reports" && rest.size() == 1) {

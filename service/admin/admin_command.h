@@ -1,8 +1,8 @@
 #pragma once
 // "lumo-service admin ...": asks the running service, over its loopback HTTPS admin
 // endpoint, to send a system message to a room, ban a member, end a room, ring a room's
-// chime or push a notification to a member's devices, or lists the install-attribution
-// reports it stored.
+// chime or push a notification to a member's devices, to inject or clear a fault, or lists
+// the install-attribution reports it stored.
 
 #include <QStringList>
 

@@ -67,6 +67,12 @@ http::Response AdminRoutes::handle(const http::Request& request) {
     return http::Response::text(200, "OK\n");
   }
   if (request.path == "/admin/push") return pushNotification(*form);
+  if (request.path == "/admin/fault") return fault(*form);
+  if (request.path == "/admin/fault/clear") {
+    faults_.clear();
+    log_("admin: every fault cleared");
+    return http::Response::text(200, "OK\n");
+  }
   if (request.path == "/admin/attribution") {
     auto records = state_.attributionRecords();
     if (!records) return refuse(500, "attribution reports unreadable: " + records.error().describe());
@@ -115,6 +121,22 @@ http::Response AdminRoutes::pushNotification(const http::FormFields& form) {
                               std::to_string(outcome->delivered) + " handed to a connected device";
   log_("admin: push to member " + std::to_string(*member) + ": " + summary);
   return http::Response::text(200, "OK " + summary + "\n");
+}
+
+http::Response AdminRoutes::fault(const http::FormFields& form) {
+  auto parsed = parseFault(form.value("stage"), form.value("kind"));
+  if (!parsed) {
+    log_("400 /admin/fault: " + parsed.error().message);
+    return http::Response::text(400, parsed.error().message + "\n");
+  }
+  if (parsed->stage == FaultStage::MidStay) {
+    const int struck = rooms_.strikeMembers(parsed->kind);
+    log_("admin: " + describeFault(*parsed) + " on " + std::to_string(struck) + " member connection(s)");
+    return http::Response::text(200, "OK " + std::to_string(struck) + " member connection(s)\n");
+  }
+  if (auto set = faults_.set(*parsed); !set) return http::Response::text(400, set.error().message + "\n");
+  log_("admin: fault " + describeFault(*parsed));
+  return http::Response::text(200, "OK\n");
 }
 
 }  // namespace svc

@@ -1,13 +1,15 @@
 #pragma once
 // The administrator's endpoint on the HTTPS server: POST /admin/message, /admin/ban,
-// /admin/end, /admin/chime and /admin/push with a form body, and /admin/attribution (the
-// stored install-attribution reports as JSON lines), allowed only with
+// /admin/end, /admin/chime and /admin/push with a form body, /admin/attribution (the
+// stored install-attribution reports as JSON lines), /admin/fault (stage and kind of an
+// injected fault; "midstay" acts at once) and /admin/fault/clear, allowed only with
 // "Authorization: Bearer <admin token>".
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "service/faults/fault_plan.h"
 #include "service/http/form.h"
 #include "service/http/message.h"
 #include "service/media/room_application.h"
@@ -19,23 +21,26 @@ namespace svc {
 class AdminRoutes {
  public:
   using Log = std::function<void(std::string_view)>;
-  static constexpr const char* kPaths[] = {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime",
-                                           "/admin/push", "/admin/attribution", "/admin/reports"};
+  static constexpr const char* kPaths[] = {"/admin/message", "/admin/ban",         "/admin/end",   "/admin/chime",
+                                           "/admin/push",    "/admin/attribution", "/admin/reports", "/admin/fault",
+                                           "/admin/fault/clear"};
   // A pushed notification's text and category.
   static constexpr std::size_t kMaxPushTextBytes = 1000;
   static constexpr std::size_t kMaxPushCategoryBytes = 32;
 
-  AdminRoutes(RoomApplication& rooms, ServiceState& state, PushHub& push, std::string token, Log log)
-      : rooms_(rooms), state_(state), push_(push), token_(std::move(token)), log_(std::move(log)) {}
+  AdminRoutes(RoomApplication& rooms, ServiceState& state, PushHub& push, FaultPlan& faults, std::string token, Log log)
+      : rooms_(rooms), state_(state), push_(push), faults_(faults), token_(std::move(token)), log_(std::move(log)) {}
 
   http::Response handle(const http::Request& request);
 
  private:
   http::Response pushNotification(const http::FormFields& form);
+  http::Response fault(const http::FormFields& form);
 
   RoomApplication& rooms_;
   ServiceState& state_;
   PushHub& push_;
+  FaultPlan& faults_;
   std::string token_;
   Log log_;
 };

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "runtime/net/remoting/packet.h"
+#include "service/faults/fault_plan.h"
+#include "service/faults/http_fault.h"
 #include "service/web/catalogue.h"
 
 namespace svc {
@@ -144,6 +146,11 @@ http::Response Gateway::handle(const http::Request& request) {
   if (!packet) return http::Response::text(400, "malformed remoting packet: " + packet.error().describe() + "\n");
   if (packet->messages.empty() || packet->messages.size() > kMaxMessages)
     return http::Response::text(400, "a remoting packet holds 1 to 16 messages\n");
+  if (faults_)
+    for (const auto& message : packet->messages)
+      if (message.target.rfind(kPrefix, 0) == 0)
+        if (auto kind = faults_->at(FaultStage::GatewayOperation, std::string_view(message.target).substr(kPrefix.size())))
+          return faultAnswer(*kind, "application/x-amf");
   rt::remoting::Packet answer;
   answer.version = packet->version;
   for (const auto& message : packet->messages) {

@@ -3,7 +3,9 @@
 // Each message of a request is one operation under the FlashWrapper prefix; unknown
 // operations and bad arguments get a fault, never a guessed result.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,10 @@
 #include "runtime/net/amf0/value.h"
 #include "service/http/message.h"
 #include "service/state/service_state.h"
+
+namespace svc {
+class FaultPlan;
+}
 
 namespace svc {
 
@@ -27,9 +33,14 @@ class Gateway {
   static constexpr std::string_view kPrefix = "jp.rivu.pelm.gateway.FlashWrapper.";
   static constexpr std::int64_t kOwnerCode = 16605;
   static constexpr std::size_t kMaxMessages = 16;
+  static constexpr std::array<std::string_view, 7> kOperations = {
+      "getPerformerStatus", "getPerformerOptionItems", "getFCS", "getIllegalWord", "isShowOneClickDialogue",
+      "getBuyPointList", "doOneClickRequest"};
 
-  Gateway(ServiceState& state, MediaServerAddress media, std::function<std::int64_t()> clock)
-      : state_(state), media_(std::move(media)), clock_(std::move(clock)) {}
+  // `faults` (may be null) is asked for every operation of a request.
+  Gateway(ServiceState& state, MediaServerAddress media, std::function<std::int64_t()> clock,
+          const FaultPlan* faults = nullptr)
+      : state_(state), media_(std::move(media)), clock_(std::move(clock)), faults_(faults) {}
 
   void setMediaServer(MediaServerAddress media) { media_ = std::move(media); }
   http::Response handle(const http::Request& request);
@@ -55,6 +66,7 @@ class Gateway {
   ServiceState& state_;
   MediaServerAddress media_;
   std::function<std::int64_t()> clock_;
+  const FaultPlan* faults_;
 };
 
 }  // namespace svc

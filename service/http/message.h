@@ -31,6 +31,9 @@ struct Response {
   std::string contentType = "text/plain; charset=utf-8";
   std::vector<Header> headers;
   std::string body;
+  // Only an injected fault sends nothing: Hold keeps the connection open and answers
+  // nothing more on it, Close closes it.
+  enum class Delivery { Answer, Hold, Close } delivery = Delivery::Answer;
 
   static Response text(int status, std::string body);
   static Response html(std::string body);

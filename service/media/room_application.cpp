@@ -47,8 +47,14 @@ std::string visitInfo(std::int64_t previousAt, bool hasPurchased) {
   return info + (hasPurchased ? "/購入:有" : "/購入:無");
 }
 
-RoomApplication::RoomApplication(rt::EventLoop& loop, ServiceState& state, RoomSettings settings, Log log, Clock clock)
-    : loop_(loop), state_(state), settings_(std::move(settings)), log_(std::move(log)), clock_(std::move(clock)) {}
+RoomApplication::RoomApplication(rt::EventLoop& loop, ServiceState& state, RoomSettings settings, Log log, Clock clock,
+                                 MediaFaults* faults)
+    : loop_(loop),
+      state_(state),
+      settings_(std::move(settings)),
+      log_(std::move(log)),
+      clock_(std::move(clock)),
+      faults_(faults) {}
 
 RoomApplication::~RoomApplication() {
   for (auto& [roomCode, room] : rooms_)
@@ -68,6 +74,13 @@ void RoomApplication::onConnect(ServerConnection& client) {
       !args[3].isString() || !args[4].isString())
     return refuse(client, "ng", "connect arguments malformed");
   const auto role = *integer(args[2]);
+  if (role == kRoleMember && faults_)
+    if (const auto kind = faults_->strike(FaultStage::Connect, client.id())) {
+      log_("fault: member " + describeFault({FaultStage::Connect, {}, *kind}));
+      if (*kind == FaultKind::ServerError) return refuse(client, "ng", "injected fault");
+      if (*kind == FaultKind::Garbage) faults_->act(*kind, client.id());
+      return;
+    }
   if (role == kRolePerformer) return connectPerformer(client, args);
   if (role == kRoleMember) return connectMember(client, args);
   refuse(client, "ng", "unknown role");
@@ -144,6 +157,11 @@ void RoomApplication::connectMember(ServerConnection& client, const Arguments& a
   guest.seenAt = loop_.now();
   seats_[client.id()] = Seat{false, room.code};
   client.accept();
+  if (const auto kind = memberFault(FaultStage::Registration, client)) {
+    // A record that is no object: the registration's garbage.
+    if (*kind == FaultKind::Garbage) client.callClient("registerUserInfo", "garbage");
+    return;
+  }
   Value record = Value::object({{"handle", Value(member->handle)},
                                 {"code", Value(member->code)},
                                 {"roomCode", Value(room.code)},
@@ -170,7 +188,54 @@ void RoomApplication::connectMember(ServerConnection& client, const Arguments& a
   sendMemberList(room);
 }
 
+std::optional<FaultKind> RoomApplication::memberFault(FaultStage stage, const ServerConnection& client) {
+  const auto seat = seats_.find(client.id());
+  if (!faults_ || seat == seats_.end() || seat->second.performer) return std::nullopt;
+  const auto kind = faults_->strike(stage, client.id());
+  if (kind) log_("fault: member " + describeFault({stage, {}, *kind}));
+  return kind;
+}
+
+bool RoomApplication::allowPlay(ServerConnection& client, std::uint32_t streamId, const std::string& name) {
+  const auto kind = memberFault(FaultStage::Play, client);
+  if (!kind) return true;
+  if (*kind == FaultKind::ServerError)
+    client.sendStreamStatus(streamId, "NetStream.Play.Failed", "error", "Playing " + name + " failed.");
+  if (*kind != FaultKind::Garbage) return false;
+  // Her stream plays, after media messages that are no FLV tags of any codec.
+  loop_.post([weak = client.weak_from_this(), streamId] {
+    auto c = weak.lock();
+    if (!c) return;
+    for (std::size_t size : {1u, 5u, 64u, 900u}) {
+      c->sendStreamMessage(streamId, rt::rtmp::MessageType::Video, 0, garbageBytes(size));
+      c->sendStreamMessage(streamId, rt::rtmp::MessageType::Audio, 0, garbageBytes(size));
+    }
+  });
+  return true;
+}
+
+bool RoomApplication::allowSharedObjectUse(ServerConnection& client, const std::string&) {
+  const auto kind = memberFault(FaultStage::SharedObjectJoin, client);
+  if (kind == FaultKind::Garbage) faults_->act(*kind, client.id());
+  return !kind;
+}
+
+int RoomApplication::strikeMembers(FaultKind kind) {
+  if (!faults_ || kind == FaultKind::ServerError) return 0;
+  std::vector<std::uint64_t> ids;
+  for (const auto& [roomCode, room] : rooms_)
+    for (const auto& [id, guest] : room.guests) ids.push_back(id);
+  for (auto id : ids) faults_->act(kind, id);
+  log_("fault: " + describeFault({FaultStage::MidStay, {}, kind}) + " on " + std::to_string(ids.size()) +
+       " member connection(s)");
+  return static_cast<int>(ids.size());
+}
+
 bool RoomApplication::allowPublish(ServerConnection& client, const std::string& name) {
+  if (const auto kind = memberFault(FaultStage::Publish, client)) {
+    if (*kind == FaultKind::Garbage) faults_->act(*kind, client.id());
+    return false;
+  }
   const auto seat = seats_.find(client.id());
   if (seat == seats_.end()) return false;
   auto room = rooms_.find(seat->second.roomCode);

@@ -15,6 +15,7 @@
 
 #include "runtime/core/event_loop.h"
 #include "runtime/net/rtmp/media_server.h"
+#include "service/faults/media_faults.h"
 #include "service/state/service_state.h"
 
 namespace svc {
@@ -48,7 +49,9 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
 
   using Clock = std::function<std::int64_t()>;  // Unix seconds
 
-  RoomApplication(rt::EventLoop& loop, ServiceState& state, RoomSettings settings, Log log, Clock clock);
+  // `faults` (may be null) is asked at each stage of a member's room connection.
+  RoomApplication(rt::EventLoop& loop, ServiceState& state, RoomSettings settings, Log log, Clock clock,
+                  MediaFaults* faults = nullptr);
   ~RoomApplication() override;
   // The server whose shared objects the rooms use; set once, before any connection.
   void attach(rt::rtmp::MediaServer& server) { server_ = &server; }
@@ -58,6 +61,8 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
               const rt::rtmp::Arguments& args) override;
   void onDisconnect(rt::rtmp::ServerConnection& client) override;
   bool allowPublish(rt::rtmp::ServerConnection& client, const std::string& name) override;
+  bool allowPlay(rt::rtmp::ServerConnection& client, std::uint32_t streamId, const std::string& name) override;
+  bool allowSharedObjectUse(rt::rtmp::ServerConnection& client, const std::string& name) override;
 
   // The administrator's ends; false when there is no such room or member in a room.
   bool sendSystemMessage(std::int64_t roomCode, const std::string& text);
@@ -67,6 +72,9 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
   bool ringChime(std::int64_t roomCode);
 
   std::size_t roomCount() const { return rooms_.size(); }
+  // A mid-stay fault: `kind` done now to every member's room connection (500 has no
+  // meaning here); how many it struck.
+  int strikeMembers(FaultKind kind);
 
  private:
   struct Guest {
@@ -118,12 +126,15 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
   Guest* guestByCode(Room& room, std::int64_t memberCode, std::uint64_t* connectionId = nullptr);
   std::shared_ptr<rt::rtmp::ServerConnection> performerOf(const Room& room) const { return room.performer.lock(); }
   std::int64_t rateFor(const Room& room, const Guest& guest) const;
+  // The fault planned at `stage` when `client` is a member's connection (see MediaFaults::strike).
+  std::optional<FaultKind> memberFault(FaultStage stage, const rt::rtmp::ServerConnection& client);
 
   rt::EventLoop& loop_;
   ServiceState& state_;
   RoomSettings settings_;
   Log log_;
   Clock clock_;
+  MediaFaults* faults_;
   rt::rtmp::MediaServer* server_ = nullptr;
   std::map<std::int64_t, Room> rooms_;
   std::map<std::uint64_t, Seat> seats_;  // by connection id

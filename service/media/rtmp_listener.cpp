@@ -7,8 +7,8 @@
 
 namespace svc {
 
-RtmpListener::RtmpListener(rt::rtmp::MediaServer& media, const QSslConfiguration* tls, Log log)
-    : media_(media), log_(std::move(log)) {
+RtmpListener::RtmpListener(rt::rtmp::MediaServer& media, const QSslConfiguration* tls, Log log, MediaFaults* faults)
+    : media_(media), log_(std::move(log)), faults_(faults) {
   if (tls) {
     auto ssl = std::make_unique<QSslServer>();
     ssl->setSslConfiguration(*tls);
@@ -43,10 +43,16 @@ void RtmpListener::accept() {
       continue;
     }
     ++open_;
+    if (faults_)
+      if (const auto kind = faults_->plan().at(FaultStage::Handshake)) {
+        handshakeFault(socket, *kind);
+        continue;
+      }
     QPointer<QTcpSocket> guard(socket);
+    auto held = std::make_shared<bool>(false);
     auto connection = media_.open(
-        [this, guard](std::string_view bytes) {
-          if (!guard) return;
+        [this, guard, held](std::string_view bytes) {
+          if (!guard || *held) return;
           if (guard->bytesToWrite() > kMaxUnsentBytes) {
             log_("RTMP connection dropped: " + std::to_string(guard->bytesToWrite()) + " bytes it has not read");
             guard->abort();
@@ -57,21 +63,48 @@ void RtmpListener::accept() {
         [guard] {
           if (guard) guard->disconnectFromHost();
         });
-    QObject::connect(socket, &QIODevice::readyRead, socket, [socket, connection] {
+    if (faults_)
+      faults_->attach(connection->id(), {.hold = [held] { *held = true; },
+                                         .close = [guard] { if (guard) guard->disconnectFromHost(); },
+                                         .writeRaw = [guard](std::string_view bytes) {
+                                           if (guard) guard->write(bytes.data(), static_cast<qint64>(bytes.size()));
+                                         }});
+    QObject::connect(socket, &QIODevice::readyRead, socket, [socket, connection, held] {
       const QByteArray bytes = socket->readAll();
+      if (*held) return;
       connection->receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     });
     QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, socket, connection] {
       --open_;
+      if (faults_) faults_->detach(connection->id());
       connection->transportClosed();
       socket->deleteLater();
     });
-    // A client that has not finished its connect by then is dropped.
-    QTimer::singleShot(kConnectTimeoutMs, socket, [socket, connection] {
-      if (!connection->accepted()) socket->abort();
+    // A client that has not finished its connect by then is dropped (a held one stays).
+    QTimer::singleShot(kConnectTimeoutMs, socket, [socket, connection, held] {
+      if (!connection->accepted() && !*held) socket->abort();
     });
     if (socket->bytesAvailable() > 0) QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
   }
+}
+
+void RtmpListener::handshakeFault(QTcpSocket* socket, FaultKind kind) {
+  log_("fault: " + describeFault({FaultStage::Handshake, {}, kind}));
+  QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, socket] {
+    --open_;
+    socket->deleteLater();
+  });
+  if (kind == FaultKind::Close) return socket->disconnectFromHost();
+  // Silent reads and drops; garbage answers the client's first bytes with no handshake.
+  auto answered = std::make_shared<bool>(false);
+  QObject::connect(socket, &QIODevice::readyRead, socket, [socket, kind, answered] {
+    socket->readAll();
+    if (kind != FaultKind::Garbage || *answered) return;
+    *answered = true;
+    const std::string bytes = garbageBytes(1 + 2 * 1536);
+    socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+  });
+  if (socket->bytesAvailable() > 0) QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
 }
 
 }  // namespace svc

@@ -116,7 +116,8 @@ void MaleButtonController::initCommonChatFrame() {
                                                                   {"present_bt", chat_panel::PRESENT},
                                                                   {"shot_bt", chat_panel::SHOT},
                                                                   {"party_bt", chat_panel::PARTY}};
-  for (const auto& [name, panel] : menuButtons) wire(*view_.find(std::string("menu_mc.") + name), [this, panel] { open(panel); });
+  for (const auto& [name, panel] : menuButtons)
+    wire(*view_.find(std::string("menu_mc.") + name), [this, kind = panel] { open(kind); });
 
   speakText_.listen(EventType::SoftKeyboardOpen, kListener, [this](auto&) { onKeyboardOpen(); });
   speakText_.listen(EventType::SoftKeyboardClose, kListener, [this](auto&) { onKeyboardClose(); });

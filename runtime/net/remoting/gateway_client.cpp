@@ -56,12 +56,17 @@ void GatewayClient::complete(std::uint32_t callId, Result<http::Response> answer
   pending_.erase(it);
   // From here on a handler may destroy this client: nothing below touches it after the call.
 
-  if (!answer.ok()) return raiseCallFailed("transport: " + answer.error().describe());
-  if (!answer->isSuccess()) return raiseCallFailed("HTTP status " + std::to_string(answer->status));
+  auto failed = [&](std::string description) {
+    // The caller hears first: the status listener may destroy this client.
+    if (handlers.failed) handlers.failed(description);
+    raiseCallFailed(std::move(description));
+  };
+  if (!answer.ok()) return failed("transport: " + answer.error().describe());
+  if (!answer->isSuccess()) return failed("HTTP status " + std::to_string(answer->status));
   auto packet = decodePacket(answer->body);
-  if (!packet.ok()) return raiseCallFailed("unreadable answer: " + packet.error().describe());
+  if (!packet.ok()) return failed("unreadable answer: " + packet.error().describe());
   auto reply = findAnswer(*packet, callId);
-  if (!reply.ok()) return raiseCallFailed("unreadable answer: " + reply.error().describe());
+  if (!reply.ok()) return failed("unreadable answer: " + reply.error().describe());
 
   const AnswerHandler& handler = reply->kind == Answer::Kind::Result ? handlers.result : handlers.fault;
   if (handler) handler(reply->body);

@@ -3,7 +3,8 @@
 // gateway's address; the answer is matched to the call by its response URI and handed
 // to the call's result or fault handler on the event loop. A call that cannot be
 // completed (HTTP error status, unreadable answer, transport failure) raises the status
-// event "NetConnection.Call.Failed" instead. Calls are never repeated or timed out here.
+// event "NetConnection.Call.Failed" instead, and tells the call's failure handler if it
+// has one. Calls are never repeated or timed out here.
 
 #include <cstdint>
 #include <functional>
@@ -25,10 +26,12 @@ inline constexpr std::string_view kAmfContentType = "application/x-amf";
 
 using AnswerHandler = std::function<void(const amf0::Value&)>;
 
-// Either handler may be empty: an answer for an empty handler is dropped.
+// Any handler may be empty: an answer for an empty handler is dropped.
 struct Handlers {
   AnswerHandler result;
   AnswerHandler fault;
+  // The call did not complete; the description says why (never the call's arguments).
+  std::function<void(std::string_view description)> failed = {};
 };
 
 struct StatusEvent {

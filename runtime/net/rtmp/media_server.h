@@ -30,6 +30,10 @@ class ServerApplication {
   virtual void onSharedObjectMessage(ServerConnection&, ServerSharedObject&, const std::string&, const Arguments&) {}
   // Whether `client` may publish `name`; refused names get "NetStream.Publish.BadName".
   virtual bool allowPublish(ServerConnection&, const std::string&) { return true; }
+  // Whether `client` may play `name` on its message stream `streamId`, and join the shared
+  // object `name`. A refusal gets no answer from the engine: the application gives its own.
+  virtual bool allowPlay(ServerConnection&, std::uint32_t, const std::string&) { return true; }
+  virtual bool allowSharedObjectUse(ServerConnection&, const std::string&) { return true; }
   virtual void onPublishStart(ServerConnection&, LiveStream&) {}
   virtual void onPublishStop(ServerConnection&, LiveStream&) {}
 };

@@ -200,6 +200,7 @@ Status ServerConnection::handleStreamCommand(std::uint32_t streamId, const Comma
       sendStreamStatus(streamId, status::kPlayStreamNotFound, "error", "No stream name.");
       return {};
     }
+    if (!server_.application().allowPlay(*this, streamId, name)) return {};
     LiveStream& live = server_.liveStreamFor(app_, name);
     sendUserControl(UserControlType::StreamBegin, streamId);
     sendStreamStatus(streamId, status::kPlayReset, "status", "Playing and resetting " + name + ".");
@@ -230,6 +231,7 @@ Status ServerConnection::handleSharedObject(std::string_view payload) {
   for (const auto& event : message->events) {
     if (closed_) return {};
     if (event.type == SharedObjectEventType::Use) {
+      if (!so && !server_.application().allowSharedObjectUse(*this, message->name)) return {};
       if (!so) {
         if (joined_.size() >= limits::kMaxSharedObjects)
           return makeError("more than " + std::to_string(limits::kMaxSharedObjects) + " shared objects joined");

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace service_e2e {
 
@@ -26,6 +27,8 @@ class ServiceProcess {
   void setIdleUploadIntervalSeconds(int seconds) { idleUploadIntervalSeconds_ = seconds; }
   // How often the room charges a member, from the next start on (tests: every second).
   void setChargeIntervalSeconds(int seconds) { chargeIntervalSeconds_ = seconds; }
+  // Faults planned from the next start on ("update 500"; the settings' "faults").
+  void setFaults(std::vector<std::string> faults) { faults_ = std::move(faults); }
   // The HTTPS port of the next start (0: a free one), so that a restart keeps its address.
   void setHttpsPort(int port) { wantedHttpsPort_ = port; }
   bool start();
@@ -47,6 +50,7 @@ class ServiceProcess {
   int idleUploadIntervalSeconds_ = 0;  // 0: the service's default
   int chargeIntervalSeconds_ = 1;
   int wantedHttpsPort_ = 0;
+  std::vector<std::string> faults_;
   std::unique_ptr<QProcess> process_;
   std::string portFile_;
   int httpsPort_ = 0;

@@ -103,6 +103,19 @@ TEST_P(GatewayClientFailure, BecomesCallFailed) {
   EXPECT_TRUE(faults_.empty());
 }
 
+TEST_P(GatewayClientFailure, ReachesTheCallsFailureHandlerBeforeTheStatus) {
+  std::vector<std::string> heard;
+  client_->onStatus = [&](const rt::remoting::StatusEvent& e) { heard.push_back(e.code); };
+  rt::remoting::Handlers h;
+  h.failed = [&](std::string_view why) { heard.push_back("failed: " + std::string(why.substr(0, why.find(':')))); };
+  client_->call("jp.op.a", std::move(h), {Value(16605)});
+  GetParam().answer(http_, http_.sent()[0].id);
+  loop_.runPending();
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].rfind("failed: ", 0), 0u);
+  EXPECT_EQ(heard[1], "NetConnection.Call.Failed");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Remoting, GatewayClientFailure,
     ::testing::Values(

@@ -4,6 +4,7 @@
 #include "app/resource/message_resources.h"
 #include "app/resource/pelm_resources.h"
 #include "app/room/member_is_peep.h"
+#include "runtime/core/debug_output.h"
 #include "tests/unit/room/room_fixture.h"
 
 namespace room_test {
@@ -125,6 +126,24 @@ TEST_F(RoomTest, PointsRefreshEveryMinuteWhileTheStayRuns) {
   EXPECT_EQ(view_.texts().back(), "残り 4 分無料");
 }
 
+TEST_F(RoomTest, AStayWhoseRoomAnswersNoPointRefreshEndsAsAClosedConnection) {
+  ASSERT_NO_FATAL_FAILURE(enterRoom());
+  // Answered refreshes keep the stay however long it runs.
+  for (int minute = 0; minute < 5; ++minute) {
+    loop_.advance(app::MemberRoom::POINT_REFRESH_MS);
+    serverCalls("updatePoint", rt::rtmp::args(1200 - 60 * minute));
+  }
+  ASSERT_EQ(room_->phase(), app::MemberRoom::Phase::InRoom);
+  // Then the room goes silent: three refreshes go out unanswered, the fourth is not sent.
+  loop_.advance(3 * app::MemberRoom::POINT_REFRESH_MS);
+  EXPECT_EQ(room_->phase(), app::MemberRoom::Phase::InRoom);
+  loop_.advance(app::MemberRoom::POINT_REFRESH_MS);
+  EXPECT_EQ(fakeRoom_.callsNamed("reloadPoint").size(), 8u);
+  EXPECT_EQ(room_->phase(), app::MemberRoom::Phase::Idle);
+  ASSERT_EQ(endPages_.size(), 1u);
+  EXPECT_EQ(endPages_[0].first, MessageResources::MSG_LOGOUT);
+}
+
 struct EndCase {
   const char* name;
   std::function<void(RoomTest&)> end;  // done through the fixture's helpers
@@ -207,6 +226,7 @@ TEST_P(Refusal, EndsOnTheEndPageWithTheRefusalText) {
   ASSERT_NO_FATAL_FAILURE(enter());
   ASSERT_EQ(endPages_.size(), 1u);
   EXPECT_EQ(endPages_[0].first, GetParam().text);
+  EXPECT_FALSE(webVisible_) << "the end page is not under the pages";
   EXPECT_TRUE(view_.entries.empty());
   EXPECT_EQ(room_->phase(), app::MemberRoom::Phase::Idle);
 }
@@ -219,13 +239,121 @@ INSTANTIATE_TEST_SUITE_P(Codes, Refusal,
                                                        "&lt;img src=x&gt;"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RoomTest, AConnectionThatFailsBeforeTheRoomEndsTheEntryQuietly) {
-  network_.refuse = true;
-  ASSERT_NO_FATAL_FAILURE(enter());
+class FailedEntry;
+struct FailedEntryCase {
+  const char* name;
+  std::function<void(FailedEntry&)> breakIt;  // from initConnection on
+  bool alert;  // the check's alert; else the end page
+};
+void PrintTo(const FailedEntryCase& c, std::ostream* os) { *os << c.name; }
+class FailedEntry : public RoomTest, public ::testing::WithParamInterface<FailedEntryCase> {
+ public:
+  using RoomTest::answerGateway;
+  using RoomTest::failGateway;
+  using RoomTest::fakeRoom_;
+  using RoomTest::loop_;
+  using RoomTest::network_;
+  using RoomTest::options;
+  using RoomTest::status;
+};
+
+TEST_P(FailedEntry, TakesTheIndicatorDownAndTellsTheMemberWhy) {
+  room_->initConnection(kPerformer, false);
+  GetParam().breakIt(*this);
+  loop_.runPending();
   EXPECT_EQ(dialogs_.indicatorsOnScreen(), 0);
-  EXPECT_TRUE(endPages_.empty());
   EXPECT_EQ(room_->phase(), app::MemberRoom::Phase::Idle);
   EXPECT_FALSE(awake_);
+  EXPECT_TRUE(view_.entries.empty());
+  if (GetParam().alert) {
+    ASSERT_EQ(dialogs_.alerts().size(), 1u);
+    EXPECT_EQ(dialogs_.alerts()[0].alert.title, MessageResources::ALERT_TITLE);
+    EXPECT_EQ(dialogs_.alerts()[0].alert.message, MessageResources::MSG_COMMUNICATION_FAILED);
+    EXPECT_TRUE(endPages_.empty());
+    EXPECT_TRUE(webVisible_) << "the alert lies over the page";
+  } else {
+    EXPECT_TRUE(dialogs_.alerts().empty());
+    ASSERT_EQ(endPages_.size(), 1u);
+    EXPECT_EQ(endPages_[0].first, "接続できませんでした");
+    EXPECT_FALSE(webVisible_) << "the end page is not under the pages";
+  }
+  // The next entry works at once.
+  fakeRoom_.silent = fakeRoom_.closes = false;
+  fakeRoom_.record = Value::object({{"handle", Value("たろう")}, {"code", Value(2001)}, {"roomCode", Value(101)}});
+  network_.refuse = false;
+  ASSERT_NO_FATAL_FAILURE(enterRoom());
+}
+
+void answerOptions(FailedEntry& t) { ASSERT_TRUE(t.answerGateway("getPerformerOptionItems", FailedEntry::options())); }
+void answerStatus(FailedEntry& t) {
+  answerOptions(t);
+  ASSERT_TRUE(t.answerGateway("getPerformerStatus", FailedEntry::status(app::User::CHAT)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, FailedEntry,
+    ::testing::Values(
+        FailedEntryCase{"optionsHttpError", [](auto& t) { ASSERT_TRUE(t.failGateway("getPerformerOptionItems", 500)); },
+                        true},
+        FailedEntryCase{"optionsFault", [](auto& t) { ASSERT_TRUE(t.failGateway("getPerformerOptionItems", 200)); },
+                        true},
+        FailedEntryCase{"statusHttpError",
+                        [](auto& t) {
+                          answerOptions(t);
+                          ASSERT_TRUE(t.failGateway("getPerformerStatus", 503));
+                        },
+                        true},
+        FailedEntryCase{"statusFault",
+                        [](auto& t) {
+                          answerOptions(t);
+                          ASSERT_TRUE(t.failGateway("getPerformerStatus", 200));
+                        },
+                        true},
+        FailedEntryCase{"gatewayNeverAnswers",
+                        [](auto& t) {
+                          t.loop_.advance(app::MemberRoom::ENTRY_LIMIT_MS);
+                          // Its answer after the limit changes nothing.
+                          answerOptions(t);
+                        },
+                        true},
+        FailedEntryCase{"connectionRefused",
+                        [](auto& t) {
+                          t.network_.refuse = true;
+                          answerStatus(t);
+                        },
+                        false},
+        FailedEntryCase{"closedBeforeTheRegistration",
+                        [](auto& t) {
+                          t.fakeRoom_.closes = true;
+                          answerStatus(t);
+                        },
+                        false},
+        FailedEntryCase{"registrationNoObject",
+                        [](auto& t) {
+                          t.fakeRoom_.record = Value("garbage");
+                          answerStatus(t);
+                        },
+                        false},
+        FailedEntryCase{"roomNeverRegisters",
+                        [](auto& t) {
+                          t.fakeRoom_.silent = true;
+                          answerStatus(t);
+                          t.loop_.runPending();
+                          t.loop_.advance(app::MemberRoom::ENTRY_LIMIT_MS);
+                        },
+                        false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoomTest, AStayThatEndsSaysWhatItReleased) {
+  std::vector<std::string> lines;
+  auto previous = rt::setDebugSink([&](std::string_view line) { lines.emplace_back(line); });
+  ASSERT_NO_FATAL_FAILURE(enterRoom());
+  serverCalls("getout", rt::rtmp::args("", "", 4));
+  rt::setDebugSink(previous);
+  const auto said = [&](std::string_view text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(said("stay released: performer stream closed, own stream none, connection closed"));
 }
 
 TEST_F(RoomTest, ANewStayRunsExactlyOnePointRefresh) {

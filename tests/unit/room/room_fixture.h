@@ -38,10 +38,13 @@ struct Received {
 };
 
 // Accepts the member (or refuses him with `refusal`), sends the registration record, and
-// records his calls and his messages to the room's shared object.
+// records his calls and his messages to the room's shared object. `silent` accepts and
+// sends nothing more; `closes` accepts and closes.
 class FakeRoom final : public rt::rtmp::ServerApplication {
  public:
   std::string refusal;
+  bool silent = false;
+  bool closes = false;
   Value record = Value::object({{"handle", Value("たろう")},
                                 {"code", Value(2001)},
                                 {"roomCode", Value(101)},
@@ -59,8 +62,9 @@ class FakeRoom final : public rt::rtmp::ServerApplication {
     connects.push_back(client.connectArgs());
     if (!refusal.empty()) return client.reject(Value::object({{"result", Value(refusal)}}));
     client.accept();
+    if (closes) return client.close();
     member = client.weak_from_this();
-    client.callClient("registerUserInfo", record);
+    if (!silent) client.callClient("registerUserInfo", record);
   }
   void onCall(rt::rtmp::ServerConnection& client, const std::string& name, double, const Arguments& args) override {
     calls.push_back({name, args});
@@ -186,6 +190,24 @@ class RoomTest : public ::testing::Test {
     const bool answered = gatewayAnswers_.answer(operation, std::move(body), fault);
     loop_.runPending();
     return answered;
+  }
+
+  // The gateway request for `operation` not yet answered, answered with a fault (HTTP 200)
+  // or, when `httpStatus` is not 200, with that status.
+  bool failGateway(std::string_view operation, int httpStatus) {
+    for (const auto& sent : http_.sent()) {
+      if (answered_.count(sent.id)) continue;
+      auto packet = rt::remoting::decodePacket(sent.request.body);
+      if (!packet || packet->messages.size() != 1 || !packet->messages[0].target.ends_with(operation)) continue;
+      answered_.insert(sent.id);
+      rt::remoting::Packet answer;
+      answer.messages.push_back({packet->messages[0].response + "/onStatus", "null",
+                                 Value::object({{"description", Value("refused")}})});
+      http_.answer(sent.id, httpStatus, httpStatus == 200 ? rt::remoting::encodePacket(answer).value() : "error");
+      loop_.runPending();
+      return true;
+    }
+    return false;
   }
 
   static Value status(int state, bool ssl = true) {

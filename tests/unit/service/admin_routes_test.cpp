@@ -19,7 +19,8 @@ class AdminRoutesTest : public ::testing::Test {
     rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
                                                     [] { return 0; });
     push_ = std::make_unique<svc::PushHub>(*state_, [] { return 1'700'000'000; }, [](std::string_view) {});
-    admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, *state_, *push_, "0123456789abcdef0123", [](std::string_view) {});
+    admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, *state_, *push_, faults_, "0123456789abcdef0123",
+                                                [](std::string_view) {});
   }
   svc::http::Response answer(const std::string& path, const std::string& authorization, const std::string& body) {
     svc::http::Request r;
@@ -38,6 +39,7 @@ class AdminRoutesTest : public ::testing::Test {
   std::unique_ptr<svc::ServiceState> state_;
   std::unique_ptr<svc::RoomApplication> rooms_;
   std::unique_ptr<svc::PushHub> push_;
+  svc::FaultPlan faults_;
   std::unique_ptr<svc::AdminRoutes> admin_;
 };
 
@@ -88,8 +90,8 @@ TEST_F(AdminRoutesTest, PushChecksItsArgumentsAndRecordsWhatWasSent) {
 
 TEST_F(AdminRoutesTest, EveryActionHasARoute) {
   const std::set<std::string> routed(std::begin(svc::AdminRoutes::kPaths), std::end(svc::AdminRoutes::kPaths));
-  for (const char* path : {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime", "/admin/push", "/admin/attribution",
-                           "/admin/reports"})
+  for (const char* path : {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime", "/admin/push",
+                           "/admin/attribution", "/admin/reports", "/admin/fault", "/admin/fault/clear"})
     EXPECT_TRUE(routed.count(path)) << path;
 }
 
@@ -130,6 +132,30 @@ TEST_F(AdminRoutesTest, ListsTheMembersReportsAsJsonLinesOnlyWithTheToken) {
             R"({"id":1,"performerCode":101,"memberCode":2001,"targetKind":"member","targetHandle":"じろう",)"
             R"("reportedAt":1700000000})"
             "\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdminRoutesTest, FaultsAreSetByStageAndKindAndClearedOnlyWithTheToken) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(post("/admin/fault", "", "stage=update&kind=500"), 401);
+  EXPECT_TRUE(faults_.faults().empty());
+  EXPECT_EQ(post("/admin/fault", token, "stage=update&kind=500"), 200);
+  EXPECT_EQ(post("/admin/fault", token, "stage=getPerformerStatus&kind=silent"), 200);
+  EXPECT_EQ(faults_.at(svc::FaultStage::UpdateDocument), svc::FaultKind::ServerError);
+  EXPECT_EQ(faults_.at(svc::FaultStage::GatewayOperation, "getPerformerStatus"), svc::FaultKind::Silent);
+  const auto refused = answer("/admin/fault", token, "stage=handshake&kind=500");
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_NE(refused.body.find("no error answer"), std::string::npos) << refused.body;
+  EXPECT_EQ(post("/admin/fault", token, "stage=nowhere&kind=close"), 400);
+  // A mid-stay fault acts at once on the members in rooms (none here) and is not kept.
+  EXPECT_EQ(answer("/admin/fault", token, "stage=midstay&kind=close").body, "OK 0 member connection(s)\n");
+  EXPECT_EQ(faults_.faults().size(), 2u);
+  EXPECT_EQ(post("/admin/fault/clear", "", ""), 401);
+  EXPECT_EQ(post("/admin/fault/clear", token, ""), 200);
+  EXPECT_TRUE(faults_.faults().empty());
 }
 
 }  // namespace

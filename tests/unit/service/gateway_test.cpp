@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/net/remoting/call.h"
+#include "service/faults/fault_plan.h"
 #include "service/state/seed.h"
 #include "seeded_state.h"
 #include "tests/support/temp_folder.h"
@@ -24,7 +25,7 @@ class GatewayTest : public ::testing::Test {
     svc::MediaServerAddress media;
     media.rtmpsPort = 18444;
     media.rtmpPort = 11935;
-    gateway_ = std::make_unique<svc::Gateway>(*state_, media, [] { return 1000; });
+    gateway_ = std::make_unique<svc::Gateway>(*state_, media, [] { return 1000; }, &faults_);
   }
 
   // One call over the wire format, as the app's gateway client sends it.
@@ -46,6 +47,7 @@ class GatewayTest : public ::testing::Test {
 
   testing_support::TempFolder dir_;
   std::unique_ptr<svc::ServiceState> state_;
+  svc::FaultPlan faults_;
   std::unique_ptr<svc::Gateway> gateway_;
 };
 
@@ -149,6 +151,26 @@ TEST_F(GatewayTest, RefusesPacketsItCannotAnswer) {
   rt::remoting::Packet empty;
   request.body = *rt::remoting::encodePacket(empty);
   EXPECT_EQ(gateway_->handle(request).status, 400);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GatewayTest, AFaultedOperationFailsTheWholeRequestAndOnlyThatOperation) {
+  ASSERT_TRUE(faults_.set(*svc::parseFault("getPerformerStatus", "500")));
+  svc::http::Request request;
+  request.method = "POST";
+  request.path = "/pelm/gateway";
+  request.body = *rt::remoting::encodePacket(rt::remoting::makeRequest(op("getPerformerStatus"), 7, {Value(16605), Value(101)}));
+  EXPECT_EQ(gateway_->handle(request).status, 500);
+  EXPECT_TRUE(call(op("getFCS"), {Value(16605)}).body.hasProperties()) << "other operations answer";
+  ASSERT_TRUE(faults_.set(*svc::parseFault("getPerformerStatus", "garbage")));
+  const auto garbage = gateway_->handle(request);
+  EXPECT_EQ(garbage.status, 200);
+  EXPECT_FALSE(rt::remoting::decodePacket(garbage.body));
+  faults_.clear();
+  EXPECT_EQ(call(op("getPerformerStatus"), {Value(16605), Value(101)}).body["performerHandle"].asString(), "はな");
 }
 
 }  // namespace

@@ -81,7 +81,12 @@ class RoomApplicationTest : public ::testing::Test {
     settings.idleUploadIntervalSeconds = 7;
     rooms_ = std::make_unique<svc::RoomApplication>(
         loop_, *state_, settings, [this](std::string_view line) { logged_.emplace_back(line); },
-        [this] { return now_; });
+        [this] { return now_; }, &faults_);
+    // The sockets a listener would register, by connection id, recording what faults do to them.
+    for (std::uint64_t id = 1; id <= 32; ++id)
+      faults_.attach(id, {.hold = [this, id] { socketActs_.push_back("hold " + std::to_string(id)); },
+                          .close = [this, id] { socketActs_.push_back("close " + std::to_string(id)); },
+                          .writeRaw = [this, id](std::string_view) { socketActs_.push_back("raw " + std::to_string(id)); }});
     server_ = std::make_unique<rt::rtmp::MediaServer>(loop_, *rooms_);
     rooms_->attach(*server_);
     network_ = std::make_unique<rtmp_test::LoopbackNetwork>(loop_, *server_);
@@ -132,6 +137,9 @@ class RoomApplicationTest : public ::testing::Test {
   testing_support::TempFolder dir_;
   rt::VirtualLoop loop_;
   std::unique_ptr<svc::ServiceState> state_;
+  svc::FaultPlan plan_;
+  svc::MediaFaults faults_{plan_};
+  std::vector<std::string> socketActs_;
   std::unique_ptr<svc::RoomApplication> rooms_;
   std::unique_ptr<rt::rtmp::MediaServer> server_;
   std::unique_ptr<rtmp_test::LoopbackNetwork> network_;
@@ -527,6 +535,55 @@ TEST_F(RoomApplicationTest, ThePerformerLeavingEndsHerMembersStay) {
   EXPECT_NE(taro.last("getout"), nullptr);
   EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Offline);
   EXPECT_EQ(rooms_->roomCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoomApplicationTest, InjectedFaultsActAtTheirStageOnMembersConnectionsOnly) {
+  Peer& hana = performer();
+  auto lastId = [this] { return std::to_string(network_->lastServerConnection()->id()); };
+  ASSERT_TRUE(plan_.set(*svc::parseFault("connect", "500")));
+  EXPECT_EQ(member("taro", "taro-pass").refusal(), "ng");
+  EXPECT_TRUE(performer("yuki", "yuki-pass").last("registerUserInfo")) << "a performer's connect is no member's";
+
+  ASSERT_TRUE(plan_.set(*svc::parseFault("connect", "silent")));
+  Peer& held = member("taro", "taro-pass");
+  EXPECT_TRUE(held.statuses.empty()) << "no answer to the connect";
+  EXPECT_EQ(socketActs_.back(), "hold " + lastId());
+
+  plan_.clear();
+  ASSERT_TRUE(plan_.set(*svc::parseFault("registration", "garbage")));
+  Peer& jiro = member("jiro", "jiro-pass");
+  EXPECT_TRUE(jiro.has("NetConnection.Connect.Success"));
+  ASSERT_TRUE(jiro.last("registerUserInfo"));
+  EXPECT_TRUE((*jiro.last("registerUserInfo"))[0].isString()) << "a record that is no object";
+
+  plan_.clear();
+  ASSERT_TRUE(plan_.set(*svc::parseFault("join", "close")));
+  Peer& shiro = member("shiro", "shiro-pass");
+  ASSERT_TRUE(shiro.last("registerUserInfo"));
+  EXPECT_EQ(socketActs_.back(), "close " + lastId()) << "joining the room closed his connection";
+
+  plan_.clear();
+  ASSERT_TRUE(plan_.set(*svc::parseFault("play", "500")));
+  Peer& taro = member("taro", "taro-pass");
+  rt::rtmp::NetStream stream(*taro.connection);
+  std::vector<std::string> streamStatuses;
+  stream.onStatus = [&](const rt::rtmp::NetStatus& s) { streamStatuses.push_back(s.code); };
+  loop_.runPending();
+  stream.play("101");
+  loop_.runPending();
+  EXPECT_NE(std::find(streamStatuses.begin(), streamStatuses.end(), "NetStream.Play.Failed"), streamStatuses.end());
+  EXPECT_EQ(std::find(streamStatuses.begin(), streamStatuses.end(), "NetStream.Play.Start"), streamStatuses.end());
+
+  // Mid-stay: every member seated in a room, and no one else, now.
+  socketActs_.clear();
+  EXPECT_EQ(rooms_->strikeMembers(svc::FaultKind::Close), 3);
+  EXPECT_EQ(socketActs_.size(), 3u);
+  EXPECT_EQ(rooms_->strikeMembers(svc::FaultKind::ServerError), 0);
+  (void)hana;
 }
 
 }  // namespace

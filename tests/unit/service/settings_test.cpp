@@ -40,3 +40,19 @@ TEST(Settings, TakesValuesAndRefusesMistakes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Settings, FaultsPlannedFromTheStartAreReadLikeTheAdminsWords) {
+  const auto paths = svc::sourceTreePaths("/c", "/s");
+  auto s = svc::parseSettings(R"({"faults": ["update 500", "getPerformerStatus silent"]})", paths);
+  ASSERT_TRUE(s) << s.error().describe();
+  ASSERT_EQ(s->faults.size(), 2u);
+  EXPECT_EQ(svc::describeFault(s->faults[0]), "update 500");
+  EXPECT_EQ(s->faults[1].operation, "getPerformerStatus");
+  for (const char* bad : {R"({"faults": ["update"]})", R"({"faults": ["nowhere close"]})",
+                          R"({"faults": ["midstay close"]})", R"({"faults": "update 500"})"})
+    EXPECT_FALSE(svc::parseSettings(bad, paths)) << bad;
+}
+
+}  // namespace

@@ -47,6 +47,19 @@ TEST(Script, CommandsWithTheirArguments) {
   EXPECT_EQ(c[9].line, 12);
 }
 
+TEST(Script, ExpectationsOfWhatIsShown) {
+  auto script = desk::parseScript("expect shown main_mc.view_mc\nexpect hidden busy\n");
+  ASSERT_TRUE(script) << script.error().describe();
+  ASSERT_EQ(script->size(), 2u);
+  EXPECT_EQ((*script)[0].op, Op::ExpectShown);
+  EXPECT_EQ((*script)[0].word, "main_mc.view_mc");
+  EXPECT_EQ((*script)[1].op, Op::ExpectHidden);
+  EXPECT_EQ((*script)[1].word, "busy");
+  EXPECT_FALSE(desk::parseScript("expect hidden"));
+  EXPECT_FALSE(desk::parseScript("expect hidden busy now"));
+  EXPECT_FALSE(desk::parseScript("expect gone busy"));
+}
+
 TEST(Script, WebCommandsAndThePicker) {
   auto script = desk::parseScript(
       "web wait-load 20000\n"

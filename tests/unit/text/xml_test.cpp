@@ -61,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Table, XmlRefuses,
                          ::testing::Values(BadCase{"empty", "", 0}, BadCase{"textOnly", "hello", 5},
                                            BadCase{"mismatchedEnd", "<a><b></a>", 8},
                                            BadCase{"unclosed", "<a><b>text</b>", 13},
-                                           BadCase{"badAttribute", "<a x=1/>", 5}),
+                                           BadCase{"badAttribute", "<a x=1/>", 5},
+                                           // The parser says one past the end; the error says the end.
+                                           BadCase{"attributeCutAtTheEnd", "<a b", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Xml, UnknownEntitiesStayTextAndAreNeverExpanded) {

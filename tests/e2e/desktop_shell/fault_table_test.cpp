@@ -1,0 +1,160 @@
+// Each stage of a member's journey broken on purpose in the real service while the real
+// app runs headless: the app must end on the right screen with the right text, no loading
+// indicator left up, the stay's streams and connection released, no crash and no
+// sanitizer report; once the fault is cleared the same run works again at once.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/desktop_shell/desktop_shell_fixture.h"
+
+namespace {
+
+using namespace desktop_shell;
+
+// The member's room from the member page on.
+constexpr const char* kInHerRoom = "wait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n";
+// The end page's exit back to the pages, and into her room again.
+constexpr const char* kBackAndInAgain =
+    "tap main_mc.menu_mc.title_mc.exit_bt\nweb wait-text 20000 チャットに入る\nweb tap チャットに入る\n"
+    "wait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n";
+constexpr const char* kRetryAndTopPage = "tap main_mc.menu_mc.retry_bt\nweb wait-text 60000 ようこそ\n";
+// The retry page of the start screen.
+constexpr const char* kRetryShown = "wait 45000 text 通信に失敗しました\nexpect frame main_mc.menu_mc 3\n";
+
+enum class Journey { Start, LoggedIn, InRoom, Buying };
+// What the member sees once the failure is on the screen.
+enum class Screen { RetryPage, EndPage, WebPage, ChatScreen };
+
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> startFaults;  // planned in the settings
+  Journey journey;                       // where the fault is set (Start: before the app runs)
+  QStringList fault;                     // `admin fault ...` once there; "restart": the service restarts
+  QString shows;                         // what the member does and sees until the failure is on the screen
+  Screen screen;
+  QString recovers;                      // after the fault is cleared, in the same run
+  std::vector<const char*> transcriptHas;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultTable : public DesktopShell, public ::testing::WithParamInterface<FaultCase> {};
+
+QString journeyScript(Journey journey) {
+  switch (journey) {
+    case Journey::Start: return {};
+    case Journey::LoggedIn: return QString(kTopPage) + kMemberLogin + "web wait-text 60000 チャットに入る\n";
+    case Journey::InRoom: return QString(kTopPage) + kMemberLogin + kEnterHerRoom;
+    case Journey::Buying:
+      return QString(kTopPage) + kMemberLogin + "web tap ポイント購入\nweb wait-text 20000 356ポイント\n";
+  }
+  return {};
+}
+
+TEST_P(FaultTable, TheAppEndsOnTheRightScreenAndWorksAgainOnceCleared) {
+  const FaultCase& c = GetParam();
+  const auto storeKey = testing_support::makeTestStoreKey(out.filePath("store.key").toStdString());
+  service_e2e::ServiceProcess service(serviceFolder());
+  const int port = freePort();
+  service.setHttpsPort(port);  // a restart keeps the address the app has
+  service.setStorePublicKey(storeKey.publicKeyBase64);
+  service.setFaults(c.startFaults);
+  ASSERT_TRUE(service.start()) << service.output();
+  auto performer = std::make_unique<ScriptedPerformer>(service);
+  ASSERT_TRUE(performer->started());
+  const QString config = settings(QString::fromStdString(service.web()), QString::fromStdString(service_e2e::trustFile()),
+                                  "settings.json",
+                                  {{"storeSigningKeyFile", QString::fromStdString(storeKey.privateKeyFile)},
+                                   {"storePublicKey", QString::fromStdString(storeKey.publicKeyBase64)}});
+  const bool setLater = !c.fault.isEmpty();
+  // The script waits where the test acts: a line in the transcript, then time to act.
+  const QString script = journeyScript(c.journey) + (setLater ? "log the fault comes now\nsleep 6000\n" : "") + c.shows +
+                         "expect hidden busy\nscreenshot failed.png\nlog the failure is shown\n" +
+                         (c.fault == QStringList{"restart"} ? "sleep 20000\n" : "sleep 6000\n") + c.recovers +
+                         "expect hidden busy\n";
+  auto app = start("offscreen", script, {"--settings", config});
+  if (setLater) {
+    ASSERT_TRUE(transcriptReaches("the fault comes now", *app)) << transcript().toStdString();
+    if (c.fault == QStringList{"restart"}) {
+      // The whole service goes away mid-stay and comes back on the same address; so does she.
+      EXPECT_TRUE(performer->stop());
+      EXPECT_EQ(service.stop(), 0);
+      ASSERT_TRUE(service.start()) << service.output();
+      performer = std::make_unique<ScriptedPerformer>(service);
+      ASSERT_TRUE(performer->started());
+    } else {
+      const auto set = admin(service, QStringList{"fault"} + c.fault);
+      ASSERT_EQ(set.first, 0) << set.second.toStdString();
+    }
+  }
+  ASSERT_TRUE(transcriptReaches("the failure is shown", *app)) << transcript().toStdString();
+  const auto cleared = admin(service, {"fault", "clear"});
+  EXPECT_EQ(cleared.first, 0) << cleared.second.toStdString();
+  const AppRun r = finish(*app, 240'000);
+  EXPECT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  for (const char* line : c.transcriptHas) EXPECT_TRUE(r.transcript.contains(line)) << line << "\n" << r.transcript.toStdString();
+  for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+    EXPECT_FALSE(r.errors.contains(report)) << r.errors.toStdString();
+  EXPECT_FALSE(r.transcript.contains("taro-demo-2001")) << "no password in the transcript";
+  const QImage failed = shot("failed.png");
+  ASSERT_EQ(failed.size(), QSize(1080, 1920));
+  switch (c.screen) {
+    case Screen::RetryPage: expectRetryPage(failed); break;
+    case Screen::EndPage: EXPECT_EQ(rgb(failed, 20, 20), kMist) << "the title page, not the pages over it"; break;
+    case Screen::WebPage: EXPECT_NE(rgb(failed, 20, 20), kMist) << "the page covers the start screen"; break;
+    case Screen::ChatScreen: break;  // her moving picture: the transcript tells
+  }
+  // Set LUMO_SCREENSHOT_DIR to keep what the member saw.
+  if (const QString keep = qEnvironmentVariable("LUMO_SCREENSHOT_DIR"); !keep.isEmpty())
+    QFile::copy(out.filePath("failed.png"), QDir(keep).filePath(QString("fault-%1.png").arg(c.name)));
+  EXPECT_TRUE(performer->stop());
+}
+
+// The kinds once each on the update document; every other stage once with its most telling kind.
+INSTANTIATE_TEST_SUITE_P(
+    Stages, FaultTable,
+    ::testing::Values(
+        FaultCase{"updateSilent", {"update silent"}, Journey::Start, {}, kRetryShown, Screen::RetryPage, kRetryAndTopPage, {}},
+        FaultCase{"updateClose", {"update close"}, Journey::Start, {}, kRetryShown, Screen::RetryPage, kRetryAndTopPage, {}},
+        FaultCase{"update500", {"update 500"}, Journey::Start, {}, kRetryShown, Screen::RetryPage, kRetryAndTopPage, {}},
+        FaultCase{"updateGarbage", {"update garbage"}, Journey::Start, {}, kRetryShown, Screen::RetryPage, kRetryAndTopPage, {}},
+        FaultCase{"urlSetGarbage", {"urlset garbage"}, Journey::Start, {}, kRetryShown, Screen::RetryPage, kRetryAndTopPage, {}},
+        FaultCase{"pages500", {}, Journey::LoggedIn, {"pages", "500"},
+                  // The page the service answers with is shown; back and the link again work.
+                  "web tap ポイント購入\nweb wait-text 20000 internal error\n", Screen::WebPage,
+                  "key back\nweb wait-text 20000 チャットに入る\nweb tap ポイント購入\nweb wait-text 20000 356ポイント\n",
+                  {}},
+        FaultCase{"gatewayStatus500", {}, Journey::LoggedIn, {"getPerformerStatus", "500"},
+                  "web tap チャットに入る\nwait 20000 text 通信に失敗しました\nexpect frame main_mc 1\n", Screen::WebPage,
+                  "answer OK\nweb tap チャットに入る\nwait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n",
+                  {"room entry failed: ", "stay released: performer stream none, own stream none, connection closed"}},
+        FaultCase{"handshakeGarbage", {}, Journey::LoggedIn, {"handshake", "garbage"},
+                  "web tap チャットに入る\nwait 30000 text 接続できませんでした\nexpect frame main_mc 1\n", Screen::EndPage,
+                  kBackAndInAgain, {"room entry failed: "}},
+        FaultCase{"connectClose", {}, Journey::LoggedIn, {"connect", "close"},
+                  "web tap チャットに入る\nwait 30000 text 接続できませんでした\nexpect frame main_mc 1\n", Screen::EndPage,
+                  kBackAndInAgain, {"room entry failed: "}},
+        FaultCase{"registrationSilent", {}, Journey::LoggedIn, {"registration", "silent"},
+                  "web tap チャットに入る\nwait 45000 text 接続できませんでした\nexpect frame main_mc 1\n", Screen::EndPage,
+                  kBackAndInAgain, {"room entry failed: no registration within the entry's time limit"}},
+        FaultCase{"joinClose", {}, Journey::LoggedIn, {"join", "close"},
+                  "web tap チャットに入る\nwait 30000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage,
+                  kBackAndInAgain, {"stay released: performer stream closed, own stream none, connection closed"}},
+        FaultCase{"playGarbage", {}, Journey::LoggedIn, {"play", "garbage"},
+                  // Her stream starts with tags of no codec: the stay goes on and her picture comes.
+                  "web tap チャットに入る\nwait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n", Screen::ChatScreen,
+                  QString("key back\nwait 5000 element main_mc.view_mc.menuTab\ntap main_mc.view_mc.menuTab.ok_bt\n"
+                          "wait 20000 text ログアウトしました。\n") + kBackAndInAgain,
+                  {"played stream: first picture", "stay released: performer stream closed"}},
+        FaultCase{"midStayClose", {}, Journey::InRoom, {"midstay", "close"},
+                  "wait 30000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage, kBackAndInAgain,
+                  {"stay released: performer stream closed, own stream none, connection closed"}},
+        FaultCase{"serviceRestartMidStay", {}, Journey::InRoom, {"restart"},
+                  "wait 60000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage, kBackAndInAgain,
+                  {"stay released: performer stream closed"}},
+        FaultCase{"settlementGarbage", {}, Journey::Buying, {"settlement", "garbage"},
+                  "web tap-css a[href*=zoravel_point_356pts]\n"
+                  "wait 60000 text 決済が正常に完了しなかった可能性があります。\n", Screen::WebPage,
+                  "answer OK\nweb tap-css a[href*=zoravel_point_356pts]\nweb wait-text 30000 保有ポイント 1556\n",
+                  {"settlement answered an unknown text"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
