@@ -195,19 +195,9 @@ class RoomTest : public ::testing::Test {
   // The gateway request for `operation` not yet answered, answered with a fault (HTTP 200)
   // or, when `httpStatus` is not 200, with that status.
   bool failGateway(std::string_view operation, int httpStatus) {
-    for (const auto& sent : http_.sent()) {
-      if (answered_.count(sent.id)) continue;
-      auto packet = rt::remoting::decodePacket(sent.request.body);
-      if (!packet || packet->messages.size() != 1 || !packet->messages[0].target.ends_with(operation)) continue;
-      answered_.insert(sent.id);
-      rt::remoting::Packet answer;
-      answer.messages.push_back({packet->messages[0].response + "/onStatus", "null",
-                                 Value::object({{"description", Value("refused")}})});
-      http_.answer(sent.id, httpStatus, httpStatus == 200 ? rt::remoting::encodePacket(answer).value() : "error");
-      loop_.runPending();
-      return true;
-    }
-    return false;
+    const bool failed = gatewayAnswers_.fail(operation, httpStatus);
+    loop_.runPending();
+    return failed;
   }
 
   static Value status(int state, bool ssl = true) {
