@@ -10,6 +10,9 @@ namespace {
 
 TEST_F(DesktopShell, InHerRoomTheMemberBuysPointsByCardOnceGivesAPresentShePraisesAndReportingHerEndsTheStay) {
   service_e2e::ServiceProcess service(serviceFolder());
+  // Charged by the minute, as in service: charged every second, his free minutes and then
+  // his points would run down during the run and bring up the purchase suggestion.
+  service.setChargeIntervalSeconds(60);
   ASSERT_TRUE(service.start()) << service.output();
   ScriptedPerformer performer(service);
   ASSERT_TRUE(performer.started());

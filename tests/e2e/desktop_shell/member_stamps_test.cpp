@@ -27,6 +27,9 @@ int differentPixels(const QImage& a, const QImage& b, const QRect& area) {
 
 TEST_F(DesktopShell, AMemberSendsAStampAndAFixedPhraseFromTheTemplatePanelAndZoomsHerPictureAndBack) {
   service_e2e::ServiceProcess service(serviceFolder());
+  // Charged by the minute, as in service: charged every second, his free minutes and then
+  // his points would run down during the run and bring up the purchase suggestion.
+  service.setChargeIntervalSeconds(60);
   ASSERT_TRUE(service.start()) << service.output();
   ScriptedPerformer performer(service);
   ASSERT_TRUE(performer.started());
