@@ -41,7 +41,7 @@ class NoView final : public PerformerView {
   void askTwoShot(std::int64_t, const std::string&) override {}
   void askTwoShotEnd() override {}
   void closeConfirmations() override {}
-  void startProfileEditor(const std::string&) override {}
+  void startProfileEditor(const std::string&, const std::string&, const std::string&) override {}
   void hideProfileEditor() override {}
   void showStampCard(bool) override {}
   void hideStampCard() override {}
@@ -173,7 +173,7 @@ void PMain::registered(const Arguments& args) {
                               .profilePictureUrl = profilePictureUrl(services_.settings, code_)});
   std::weak_ptr<bool> alive = alive_;
   gateway::getPerformerStatus(*gateway_, static_cast<int>(code_), [this, alive](std::optional<gateway::PerformerStatus> s) {
-    if (alive.lock() && s && phase_ == Phase::Registered) view().startProfileEditor(s->character);
+    if (alive.lock() && s && phase_ == Phase::Registered) view().startProfileEditor(id_, pass_, s->character);
   });
   connectionCheck_.reset();
   connectionCheck_.start();

@@ -83,11 +83,14 @@ TEST_P(PerformerScreenShot, DrawsTheState) {
   testing_support::FakeHttpClient http(loop);
   testing_support::SizeOnlyImageDecoder decoder;
   performer_screen_test::StayRecord stay;
+  app::DeploymentSettings settings;
   app::PerformerScreen screen({.loop = loop,
                                .stage = stage,
                                .root = root,
                                .richText = renderer.richTextLayouter(),
                                .http = http,
+                               .settings = settings,
+                               .designs = folder,
                                .imageDecoder = decoder,
                                .stampPictures = stamps,
                                .commentList = *list,
