@@ -292,6 +292,9 @@ void PMain::changeViewMode(CamQuality level) {
   if (level == quality_) return;
   quality_ = level;
   publisher_.applyQuality(level);
+  const auto s = PerformerPublisher::settingsOf(level);
+  ExternalLogger::log("camera quality " + std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
+                      std::to_string(s.quality));
   if (auto* camera = publisher_.camera()) view().showPreview(camera->preview());
   if (memberLoginState_ && stream_ && mediaOn_) stream_->attachCamera(publisher_.camera());
 }
@@ -305,6 +308,11 @@ void PMain::changeCamera() {
 void PMain::setMicVol(int level) {
   micVol_ = std::clamp(level, 0, 100);
   publisher_.setMicGain(micVol_);
+}
+
+void PMain::setMicGain(int gain) {
+  publisher_.setMicGain(gain);
+  ExternalLogger::log("microphone gain " + std::to_string(std::clamp(gain, 0, 100)) + " on her stream");
 }
 
 void PMain::setMicOn(bool on) {

@@ -96,7 +96,7 @@ class PMain final : public PerformerIntents {
   bool isMicOn() const override { return micOn_; }
   void setMicOn(bool on) override;
   bool changeMicOn() override;
-  void setMicGain(int gain) override { publisher_.setMicGain(gain); }
+  void setMicGain(int gain) override;
   rt::media::Microphone* microphone() override { return publisher_.microphone(); }
   int perVol() const override { return perVol_; }
   bool isPerOn() const override { return perOn_; }
