@@ -30,10 +30,6 @@ class PerformerDialogs {
   // The screen's hooks, each opening or driving the real panel.
   PerformerDialogHooks hooks();
 
-  performer::WhisperAction* profileEditor() { return editor_.get(); }
-  performer::EventStampAction* stampCard() { return card_.get(); }
-  performer::GiriAction* giftBanner() { return banner_.get(); }
-
  private:
   performer::MessageCommonPerDialogAction* confirmation();
   void startProfileEditor(const std::string& id, const std::string& pass, const std::string& character);

@@ -52,9 +52,7 @@ class PerformerScreen final : public performer::PerformerView {
   PerformerScreen(const PerformerScreen&) = delete;
   PerformerScreen& operator=(const PerformerScreen&) = delete;
 
-  PerformerDialogs& dialogs() { return panels_; }
   FemaleButtonControllerAp& buttons() { return buttons_; }
-  PerformerConfirmation& confirmation() { return confirm_; }
   CommentScrollbar& comments() { return *comments_; }
   // The back key on screen 3.
   void backKey() { buttons_.viewLogout(); }
