@@ -177,7 +177,10 @@ TEST_F(PerformerStay, HerDialogsSetHerMicrophoneQualityAndProfileLineAndAMembers
       "tap main_mc.pview_mc.message_mc.ok_bt\n"
       "wait 20000 text パーティへ移行\nexpect frame main_mc.pview_mc.status_mc 8\n"
       "tap main_mc.pview_mc.memberList.row1_mc.ban_bt\nwait 5000 element main_mc.pview_mc.confirm_mc\n"
-      "tap main_mc.pview_mc.confirm_mc.ok_bt\nwait 20000 text ログアウトしました。\n";
+      "tap main_mc.pview_mc.confirm_mc.ok_bt\nwait 20000 text ログアウトしました。\n"
+      // Her page on the site, reloaded, shows the saved line.
+      "tap main_mc.menu_mc.title_mc.exit_bt\nweb wait-text 20000 チャットを開始\ntap main_mc.ctr_mc.updt_bt\n"
+      "web wait-text 20000 はじめまして、さくらです♪今夜もよろしく\n";
   auto performer = start("offscreen", performerScript, {"--settings", settings(web)});
   ASSERT_TRUE(transcriptReaches("she is on air", *performer)) << transcript().toStdString();
 
