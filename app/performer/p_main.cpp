@@ -173,7 +173,8 @@ void PMain::registered(const Arguments& args) {
                               .profilePictureUrl = profilePictureUrl(services_.settings, code_)});
   std::weak_ptr<bool> alive = alive_;
   gateway::getPerformerStatus(*gateway_, static_cast<int>(code_), [this, alive](std::optional<gateway::PerformerStatus> s) {
-    if (alive.lock() && s && phase_ == Phase::Registered) view().startProfileEditor(id_, pass_, s->character);
+    if (alive.lock() && s && phase_ == Phase::Registered)
+      view().startProfileEditor(id_, pass_, s->character);
   });
   connectionCheck_.reset();
   connectionCheck_.start();

@@ -59,10 +59,12 @@ void PerformerDialogs::closeShotRequest() {
   // A withdrawn request closes its question only, not another one she is answering.
   if (!MessageCommonPerDialogAction::isView()) return;
   auto* dialog = confirmation();
-  if (dialog->panel().currentFrame() == MessageCommonPerDialogAction::SHOT_LOOK) MessageCommonPerDialogAction::UnInitialize();
+  if (dialog->panel().currentFrame() == MessageCommonPerDialogAction::SHOT_LOOK)
+    MessageCommonPerDialogAction::UnInitialize();
 }
 
-void PerformerDialogs::startProfileEditor(const std::string& id, const std::string& pass, const std::string& character) {
+void PerformerDialogs::startProfileEditor(const std::string& id, const std::string& pass,
+                                          const std::string& character) {
   if (!editor_) editor_ = WhisperAction::create(host_, http_, settings_);
   if (editor_) editor_->init(stay_.performerCode(), id, pass, character);
 }

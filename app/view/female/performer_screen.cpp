@@ -206,7 +206,9 @@ void PerformerScreen::showStampCard(bool first) { dialogs_.showStampCard(first);
 
 void PerformerScreen::hideStampCard() { dialogs_.hideStampCard(); }
 
-void PerformerScreen::startGiri(const std::string& message, const std::string& kind) { dialogs_.startGiri(message, kind); }
+void PerformerScreen::startGiri(const std::string& message, const std::string& kind) {
+  dialogs_.startGiri(message, kind);
+}
 
 void PerformerScreen::endStay() {
   dialogs_.closeAll();
