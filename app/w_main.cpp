@@ -284,7 +284,7 @@ void WMain::startPerformerStay(const ChatLoginData& login) {
   if (handOver_.startPerformerStay) handOver_.startPerformerStay(login);
   layout_.setOrient(1);
   if (!services_.roomTransports || !services_.richText || !services_.imageDecoder || !services_.performerCommentList ||
-      !stampPictures_)
+      !services_.designs || !stampPictures_)
     return;
   dropPerformerStay();
   // Her stay draws on its own window colour; the one before comes back with the end page.
@@ -313,6 +313,8 @@ void WMain::startPerformerStay(const ChatLoginData& login) {
                               .root = services_.root,
                               .richText = *services_.richText,
                               .http = services_.http,
+                              .settings = services_.settings,
+                              .designs = *services_.designs,
                               .imageDecoder = *services_.imageDecoder,
                               .stampPictures = *stampPictures_,
                               .commentList = services_.performerCommentList,

@@ -87,6 +87,7 @@ struct WMainServices {
   std::function<rt::display::Element::Ptr()> stampCategoryButton = {};
   // The performer's screen (with richText and imageDecoder above); null: no performer stays.
   rt::display::Element::Ptr performerCommentList = nullptr;  // design/performer_comment_list.json
+  const rt::display::DesignSource* designs = nullptr;         // her dialogs' own design files
   rt::media::MediaDevices* mediaDevices = nullptr;  // her camera, microphone and partner's player
   rt::display::JpegEncoder* jpeg = nullptr;         // null: no idle snapshots
 };

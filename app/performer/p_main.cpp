@@ -41,7 +41,7 @@ class NoView final : public PerformerView {
   void askTwoShot(std::int64_t, const std::string&) override {}
   void askTwoShotEnd() override {}
   void closeConfirmations() override {}
-  void startProfileEditor(const std::string&) override {}
+  void startProfileEditor(const std::string&, const std::string&, const std::string&) override {}
   void hideProfileEditor() override {}
   void showStampCard(bool) override {}
   void hideStampCard() override {}
@@ -173,7 +173,8 @@ void PMain::registered(const Arguments& args) {
                               .profilePictureUrl = profilePictureUrl(services_.settings, code_)});
   std::weak_ptr<bool> alive = alive_;
   gateway::getPerformerStatus(*gateway_, static_cast<int>(code_), [this, alive](std::optional<gateway::PerformerStatus> s) {
-    if (alive.lock() && s && phase_ == Phase::Registered) view().startProfileEditor(s->character);
+    if (alive.lock() && s && phase_ == Phase::Registered)
+      view().startProfileEditor(id_, pass_, s->character);
   });
   connectionCheck_.reset();
   connectionCheck_.start();
@@ -292,6 +293,9 @@ void PMain::changeViewMode(CamQuality level) {
   if (level == quality_) return;
   quality_ = level;
   publisher_.applyQuality(level);
+  const auto s = PerformerPublisher::settingsOf(level);
+  ExternalLogger::log("camera quality " + std::to_string(s.width) + "x" + std::to_string(s.height) + " at " +
+                      std::to_string(s.quality));
   if (auto* camera = publisher_.camera()) view().showPreview(camera->preview());
   if (memberLoginState_ && stream_ && mediaOn_) stream_->attachCamera(publisher_.camera());
 }
@@ -305,6 +309,11 @@ void PMain::changeCamera() {
 void PMain::setMicVol(int level) {
   micVol_ = std::clamp(level, 0, 100);
   publisher_.setMicGain(micVol_);
+}
+
+void PMain::setMicGain(int gain) {
+  publisher_.setMicGain(gain);
+  ExternalLogger::log("microphone gain " + std::to_string(std::clamp(gain, 0, 100)) + " on her stream");
 }
 
 void PMain::setMicOn(bool on) {

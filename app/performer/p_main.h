@@ -9,8 +9,8 @@
 // releases camera, microphone and streams, closes the shared object and the connection,
 // and hands the end text to the application object.
 //
-// Her password is held only here, in memory, for the stay: it goes into the connect and
-// the start-of-work notice and nowhere else.
+// Her password is held only here, in memory, for the stay: it goes into the connect, the
+// start-of-work notice and the profile line editor's saves, and nowhere else.
 //
 // p_main.cpp holds the stay's life (connect, registration, going on air, breaks, devices,
 // ends), p_main_room.cpp the room's events and her lines, p_main_two_shot.cpp two-shots.
@@ -83,6 +83,8 @@ class PMain final : public PerformerIntents {
   void banMember(std::int64_t memberCode) override;
   void setChatFontSize(int size) override { fontSize_ = size; }
   BroadcastStatus status() const override { return status_; }
+  // The option answer at the position of `item` in the request list; "" otherwise.
+  std::string getOption(int item) const override;
 
   // PerformerControls
   CamQuality getQuality() const override { return quality_; }
@@ -94,7 +96,7 @@ class PMain final : public PerformerIntents {
   bool isMicOn() const override { return micOn_; }
   void setMicOn(bool on) override;
   bool changeMicOn() override;
-  void setMicGain(int gain) override { publisher_.setMicGain(gain); }
+  void setMicGain(int gain) override;
   rt::media::Microphone* microphone() override { return publisher_.microphone(); }
   int perVol() const override { return perVol_; }
   bool isPerOn() const override { return perOn_; }
@@ -114,8 +116,7 @@ class PMain final : public PerformerIntents {
   bool isConnected() const override { return connection_ && connection_->connected(); }
   std::int64_t performerCode() const override { return code_; }
 
-  // The option answer at the position of `item` in the request list; "" otherwise.
-  std::string getOption(int item) const;
+
   // Logout with a status (NORMAL, ADMIN_OUT).
   void logout(int status);
 

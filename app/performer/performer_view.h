@@ -55,9 +55,9 @@ class PerformerView {
   virtual void askTwoShot(std::int64_t memberCode, const std::string& name) = 0;
   virtual void askTwoShotEnd() = 0;
   virtual void closeConfirmations() = 0;
-  // The profile line editor with her current line (at registration), hidden for the rest of
-  // the stay once members come.
-  virtual void startProfileEditor(const std::string& character) = 0;
+  // The profile line editor with her current line (at registration), saving with her login;
+  // hidden for the rest of the stay once members come.
+  virtual void startProfileEditor(const std::string& id, const std::string& pass, const std::string& character) = 0;
   virtual void hideProfileEditor() = 0;
   // The event stamp card: at each start of work (`first`: the first of the stay), hidden
   // with its countdown stopped at breaks and when members come.
@@ -82,6 +82,8 @@ class PerformerIntents : public PerformerControls {
   // Her chat font size, recorded in the history entries she hands out.
   virtual void setChatFontSize(int size) = 0;
   virtual BroadcastStatus status() const = 0;
+  // Her option item `item` from the gateway ("" when unknown).
+  virtual std::string getOption(int item) const = 0;
 };
 
 }  // namespace app::performer

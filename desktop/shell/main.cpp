@@ -338,6 +338,7 @@ int main(int argc, char** argv) {
        .commentList = *commentList,
        .stampCategoryButton = stampCategoryButton,
        .performerCommentList = *performerComments,
+       .designs = &designFolder,
        .mediaDevices = &devices,
        .jpeg = &jpegEncoder});
   application = &wmain;

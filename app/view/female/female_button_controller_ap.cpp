@@ -153,7 +153,6 @@ void FemaleButtonControllerAp::setGuideShown(bool shown) {
 
 void FemaleButtonControllerAp::viewLogout() {
   if (dialogs_.viewLogout) return dialogs_.viewLogout();
-  if (actions_.askLogout) return actions_.askLogout();
   stay_.clickLogout();
 }
 

@@ -22,8 +22,6 @@ namespace app {
 struct FemaleScreenActions {
   std::function<void()> nextFontSize;
   std::function<void()> toggleWidth;
-  // The logout confirmation while no dialog of it is built.
-  std::function<void()> askLogout;
 };
 
 class FemaleButtonControllerAp {

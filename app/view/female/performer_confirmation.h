@@ -1,8 +1,7 @@
 #pragma once
 // The performer screen's own confirmation (confirm_mc): a question with OK and cancel over
-// a shade that takes every tap. It asks before a ban, and stands in for the logout and
-// two-shot confirmations while no dialog of those is built. One question at a time: a new
-// one replaces the open one.
+// a shade that takes every tap, asked before a ban (her confirmation dialog has no kind for
+// it). One question at a time: a new one replaces the open one.
 
 #include <functional>
 #include <string>

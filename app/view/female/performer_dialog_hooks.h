@@ -1,8 +1,8 @@
 #pragma once
 // Where the performer screen's controls and room events open her dialogs, banners and
-// editor. Those are their own design files that add themselves to the performer view; an
-// empty hook leaves the screen as it is (viewLogout then logs out at once, viewShot
-// refuses nothing: the request waits until the member withdraws it).
+// editor. Those are their own design files that add themselves to the performer view
+// (PerformerDialogs fills every hook); an empty hook leaves the screen as it is (viewLogout
+// then logs out at once).
 
 #include <cstdint>
 #include <functional>
@@ -20,8 +20,9 @@ struct PerformerDialogHooks {
   std::function<void()> viewShotDestory;
   std::function<void()> closeShotRequest;
   std::function<void(const std::string& message, const std::string& kind)> startGiri;
-  // The profile line editor (whisper_mc) and the event stamp card (first: create it).
-  std::function<void(const std::string& character)> startProfileEditor;
+  // The profile line editor (whisper_mc, saving with her login) and the event stamp card
+  // (first: create it).
+  std::function<void(const std::string& id, const std::string& pass, const std::string& character)> startProfileEditor;
   std::function<void()> hideProfileEditor;
   std::function<void(bool first)> showStampCard;
   std::function<void()> hideStampCard;

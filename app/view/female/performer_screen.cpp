@@ -29,11 +29,12 @@ PerformerScreen::PerformerScreen(PerformerScreenServices services, performer::Pe
     : services_(std::move(services)),
       stay_(stay),
       view_(performerView(services_.root)),
+      panels_({.view = view_, .designs = services_.designs, .loop = services_.loop}, stay_, services_.http,
+              services_.settings),
+      dialogs_(panels_.hooks()),
       confirm_(view_),
       buttons_(view_, stay_, dialogs_,
-               {.nextFontSize = [this] { resizeFont(); },
-                .toggleWidth = [this] { resizeComment(); },
-                .askLogout = [this] { confirm_.ask("ログアウトしますか？", [this] { stay_.clickLogout(); }); }}),
+               {.nextFontSize = [this] { resizeFont(); }, .toggleWidth = [this] { resizeComment(); }}),
       random_(std::random_device{}()),
       pictures_(services_.http, services_.imageDecoder) {
   const auto& partner = *view_.find("maleVideo_mc");
@@ -185,44 +186,32 @@ void PerformerScreen::filterChanged(MemberFilter state) {
 }
 
 void PerformerScreen::askTwoShot(std::int64_t memberCode, const std::string& name) {
-  if (dialogs_.viewShot) return dialogs_.viewShot(memberCode, name);
-  confirm_.ask(name + "さんから2ショットのお誘いです。\n受けますか？", [this, memberCode] { stay_.accept2shot(memberCode); },
-               [this, memberCode] { stay_.reject2shot(memberCode); });
+  dialogs_.viewShot(memberCode, name);
 }
 
-void PerformerScreen::askTwoShotEnd() {
-  if (dialogs_.viewShotDestory) return dialogs_.viewShotDestory();
-  confirm_.ask("2ショットを終了しますか？", [this] { stay_.destory2shot(); }, [this] { stay_.reject2shotCancel(); });
-}
+void PerformerScreen::askTwoShotEnd() { dialogs_.viewShotDestory(); }
 
 void PerformerScreen::closeConfirmations() {
-  if (dialogs_.closeShotRequest) dialogs_.closeShotRequest();
+  dialogs_.closeShotRequest();
   confirm_.close();
 }
 
-void PerformerScreen::startProfileEditor(const std::string& character) {
-  if (dialogs_.startProfileEditor) dialogs_.startProfileEditor(character);
+void PerformerScreen::startProfileEditor(const std::string& id, const std::string& pass, const std::string& character) {
+  dialogs_.startProfileEditor(id, pass, character);
 }
 
-void PerformerScreen::hideProfileEditor() {
-  if (dialogs_.hideProfileEditor) dialogs_.hideProfileEditor();
-}
+void PerformerScreen::hideProfileEditor() { dialogs_.hideProfileEditor(); }
 
-void PerformerScreen::showStampCard(bool first) {
-  if (dialogs_.showStampCard) dialogs_.showStampCard(first);
-}
+void PerformerScreen::showStampCard(bool first) { dialogs_.showStampCard(first); }
 
-void PerformerScreen::hideStampCard() {
-  if (dialogs_.hideStampCard) dialogs_.hideStampCard();
-}
+void PerformerScreen::hideStampCard() { dialogs_.hideStampCard(); }
 
 void PerformerScreen::startGiri(const std::string& message, const std::string& kind) {
-  if (dialogs_.startGiri) return dialogs_.startGiri(message, kind);
-  ExternalLogger::log("performer gift banner not built");
+  dialogs_.startGiri(message, kind);
 }
 
 void PerformerScreen::endStay() {
-  if (dialogs_.closeAll) dialogs_.closeAll();
+  dialogs_.closeAll();
   confirm_.close();
   buttons_.hideInputBox();
   buttons_.removeMemberFrame();

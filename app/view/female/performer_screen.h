@@ -5,8 +5,8 @@
 // (centred, the background stretched over the whole window) and locked to landscape for
 // the stay; at its end the application object turns back to portrait.
 //
-// Its own confirmation asks before a ban, and before a logout, a two-shot's acceptance and
-// a two-shot's end while those dialogs are not built (their hooks empty).
+// Her dialogs, editor, stamp card and gift banner are their own panels on her view
+// (PerformerDialogs); the screen's own confirmation asks before a ban.
 //
 // The comment list's font goes 48 -> 72 -> 96 -> 48 (the size is kept for the run) and its
 // width narrow (600) or wide (1896, with 72); the first members of a stay make it wide.
@@ -21,6 +21,7 @@
 #include "app/view/female/female_button_controller_ap.h"
 #include "app/view/female/performer_confirmation.h"
 #include "app/view/female/performer_dialog_hooks.h"
+#include "app/view/female/performer_dialogs.h"
 #include "runtime/display/stage.h"
 
 namespace app {
@@ -31,6 +32,8 @@ struct PerformerScreenServices {
   rt::display::Element& root;  // main_mc
   rt::display::RichTextLayouter& richText;
   rt::http::Client& http;
+  const DeploymentSettings& settings;
+  const rt::display::DesignSource& designs;  // her dialogs' own design files
   rt::display::ImageDecoder& imageDecoder;
   StampPictureLoader& stampPictures;
   rt::display::Element::Ptr commentList;  // design/performer_comment_list.json, CommentScrollbar::needs()
@@ -49,10 +52,7 @@ class PerformerScreen final : public performer::PerformerView {
   PerformerScreen(const PerformerScreen&) = delete;
   PerformerScreen& operator=(const PerformerScreen&) = delete;
 
-  // The hooks the dialogs fill in when they are built.
-  PerformerDialogHooks& dialogs() { return dialogs_; }
   FemaleButtonControllerAp& buttons() { return buttons_; }
-  PerformerConfirmation& confirmation() { return confirm_; }
   CommentScrollbar& comments() { return *comments_; }
   // The back key on screen 3.
   void backKey() { buttons_.viewLogout(); }
@@ -82,7 +82,7 @@ class PerformerScreen final : public performer::PerformerView {
   void askTwoShot(std::int64_t memberCode, const std::string& name) override;
   void askTwoShotEnd() override;
   void closeConfirmations() override;
-  void startProfileEditor(const std::string& character) override;
+  void startProfileEditor(const std::string& id, const std::string& pass, const std::string& character) override;
   void hideProfileEditor() override;
   void showStampCard(bool first) override;
   void hideStampCard() override;
@@ -95,6 +95,7 @@ class PerformerScreen final : public performer::PerformerView {
   PerformerScreenServices services_;
   performer::PerformerIntents& stay_;
   rt::display::Element& view_;
+  PerformerDialogs panels_;
   PerformerDialogHooks dialogs_;
   PerformerConfirmation confirm_;
   FemaleButtonControllerAp buttons_;

@@ -1,8 +1,8 @@
 #pragma once
-// The camera quality dialog over the performer view (design/performer_filter_dialog.json,
-// root config_mc): wifi_bt, high_bt, normal_bt and low_bt pick the quality levels, best
-// first; the current level's button shows look 2. A release anywhere on the panel closes
-// it, on a level button after changing to that level. One at most (SingleInstance).
+// The privacy filter dialog over the performer view (design/performer_filter_dialog.json,
+// root filter_mc): no_bt, alpha_bt and view_bt pick what her two-shot partner sees of his
+// own picture; the current filter's button shows look 2. A release anywhere on the panel
+// closes it, on a filter button after changing to that filter. One at most (SingleInstance).
 
 #include <memory>
 #include <span>

@@ -4,6 +4,8 @@
 // (or at nobody), the scripted performer and the administrator's command.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -26,6 +28,23 @@ namespace desktop_shell {
 constexpr QRgb kMist = 0xF4F2F7, kAccent = 0x23A99C, kAccentDeep = 0x18786F, kWhite = 0xFFFFFF;
 
 inline QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+// The marker square of the desktop's front synthetic camera (desktop_media_devices.cpp).
+constexpr QRgb kFrontCameraMarker = 0xFF3388;
+
+// The pixels of `area` close to `colour` (the drawing's scaling blurs edges).
+inline int pixelsNear(const QImage& image, QRgb colour, const QRect& area) {
+  int count = 0;
+  const QRect inside = area.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb p = rgb(image, x, y);
+      if (std::abs(qRed(p) - qRed(colour)) < 12 && std::abs(qGreen(p) - qGreen(colour)) < 12 &&
+          std::abs(qBlue(p) - qBlue(colour)) < 12)
+        ++count;
+    }
+  return count;
+}
 
 struct AppRun {
   int exitCode = -1;

@@ -8,22 +8,6 @@
 namespace desktop_shell {
 namespace {
 
-// The marker square of the desktop's front synthetic camera (desktop_media_devices.cpp).
-constexpr QRgb kFrontCameraMarker = 0xFF3388;
-
-int pixelsNear(const QImage& image, QRgb colour, const QRect& area) {
-  int count = 0;
-  const QRect inside = area.intersected(image.rect());
-  for (int y = inside.top(); y <= inside.bottom(); ++y)
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QRgb p = rgb(image, x, y);
-      if (std::abs(qRed(p) - qRed(colour)) < 12 && std::abs(qGreen(p) - qGreen(colour)) < 12 &&
-          std::abs(qBlue(p) - qBlue(colour)) < 12)
-        ++count;
-    }
-  return count;
-}
-
 TEST_F(DesktopShell, AMemberSetsHerVolumeAsksForATwoShotSeesHimselfTurnsThePhoneAndEndsIt) {
   service_e2e::ServiceProcess service(serviceFolder());
   // Charged by the minute, as in service: a two-shot charged every second would soon bring

@@ -28,7 +28,7 @@ TEST_F(PerformerStayTest, HerLoginConnectsHiddenAndTheStayStartsOnABreakWithTheS
   EXPECT_EQ(stay_->keepAliveMs(), 30000);
   EXPECT_TRUE(stay_->connectionCheckRunning());
   ASSERT_TRUE(answerGateway("getPerformerStatus", Value::object({{"status", Value(0)}, {"character", Value("よろしくね")}})));
-  EXPECT_EQ(view_.profileLines, std::vector<std::string>{"よろしくね"});
+  EXPECT_EQ(view_.profileLines, std::vector<std::string>{"sakura よろしくね"}) << "with her login for the saves";
 }
 
 TEST_F(PerformerStayTest, AnAbsentCodeAsksNothingFurtherAndNeverConnects) {

@@ -121,7 +121,9 @@ struct ViewRecord : app::performer::PerformerView {
   void askTwoShot(std::int64_t code, const std::string& name) override { requests.emplace_back(code, name); }
   void askTwoShotEnd() override {}
   void closeConfirmations() override {}
-  void startProfileEditor(const std::string& c) override { profileLines.push_back(c); }
+  void startProfileEditor(const std::string& id, const std::string&, const std::string& c) override {
+    profileLines.push_back(id + " " + c);
+  }
   void hideProfileEditor() override {}
   void showStampCard(bool first) override { stampCards.push_back(first); }
   void hideStampCard() override {}

@@ -144,14 +144,14 @@ const ShotCase kCases[] = {
        editor->init(101, "hana", "pw", "");
        w.keep = editor;
      },
-     {60, 60}},
+     {48, 148}},
     {"profile_line_text",
      [](World& w) {
        std::shared_ptr<WhisperAction> editor = WhisperAction::create(w.host, w.http, w.settings);
        editor->init(101, "hana", "pw", "今夜は22時まで待機しています♪");
        w.keep = editor;
      },
-     {60, 60}},
+     {48, 148}},
     {"profile_line_saved",
      [](World& w) {
        std::shared_ptr<WhisperAction> editor = WhisperAction::create(w.host, w.http, w.settings);
@@ -160,20 +160,20 @@ const ShotCase kCases[] = {
        answer(w, "true");
        w.keep = editor;
      },
-     {60, 60}},
+     {48, 148}},
     {"stamp_card",
      [](World& w) {
        stampCard(w, "3,20");
        w.loop.advance(75000);
      },
-     {60, 220}},
+     {676, 276}},
     {"stamp_card_rules",
      [](World& w) {
        auto card = stampCard(w, "3,20");
        tapOn(w, *card->card().find("_rule"));
      },
-     {60, 260}},
-    {"stamp_card_full", [](World& w) { stampCard(w, "10,20"); }, {100, 710}},
+     {676, 316}},
+    {"stamp_card_full", [](World& w) { stampCard(w, "10,20"); }, {716, 766}},
     {"stamp_card_claimed",
      [](World& w) {
        auto card = stampCard(w, "10,20");
@@ -181,7 +181,7 @@ const ShotCase kCases[] = {
        answer(w, "");
        answer(w, "");
      },
-     {160, 724}},
+     {776, 780}},
     {"gift_present",
      [](World& w) {
        std::shared_ptr<GiriAction> giri = GiriAction::create(w.host);
@@ -189,7 +189,7 @@ const ShotCase kCases[] = {
        w.loop.advance(1000);
        w.keep = giri;
      },
-     {490, 123}},
+     {78, 483}},
     {"gift_kind0",
      [](World& w) {
        std::shared_ptr<GiriAction> giri = GiriAction::create(w.host);
@@ -197,7 +197,7 @@ const ShotCase kCases[] = {
        w.loop.advance(1000);
        w.keep = giri;
      },
-     {490, 123}},
+     {78, 483}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Panels, PerformerPanelShot, ::testing::ValuesIn(kCases),

@@ -1,6 +1,7 @@
 // The performer's screen drawn from the shipped design in its states (a break, chatting with
 // members and a wide comment list, a two-shot with the partner's picture behind each privacy
-// filter, the ban question), written as pictures into the test's folder (or
+// filter, the ban question, and her dialogs, profile line editor, stamp card and gift banner
+// over it, each whole on the screen), written as pictures into the test's folder (or
 // LUMO_SCREENSHOT_DIR when set, to look at them).
 
 #include <gtest/gtest.h>
@@ -41,10 +42,24 @@ struct FlatPicture final : rt::display::FrameSource {
   void setFrameListener(std::function<void()>) override {}
 };
 
-enum class State { Break, Chatting, TwoShotView, TwoShotAlpha, TwoShotNo, BanQuestion };
+enum class State {
+  Break,
+  Chatting,
+  TwoShotView,
+  TwoShotAlpha,
+  TwoShotNo,
+  BanQuestion,
+  EditorAndCard,
+  Sound,
+  Quality,
+  Filter,
+  ShotRequest,
+  Gift
+};
 struct ShotCase {
   const char* name;
   State state;
+  const char* panel = nullptr;  // the panel of her own file that must show whole
   friend void PrintTo(const ShotCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -83,11 +98,14 @@ TEST_P(PerformerScreenShot, DrawsTheState) {
   testing_support::FakeHttpClient http(loop);
   testing_support::SizeOnlyImageDecoder decoder;
   performer_screen_test::StayRecord stay;
+  app::DeploymentSettings settings;
   app::PerformerScreen screen({.loop = loop,
                                .stage = stage,
                                .root = root,
                                .richText = renderer.richTextLayouter(),
                                .http = http,
+                               .settings = settings,
+                               .designs = folder,
                                .imageDecoder = decoder,
                                .stampPictures = stamps,
                                .commentList = *list,
@@ -103,7 +121,24 @@ TEST_P(PerformerScreenShot, DrawsTheState) {
   };
   line("", "準備でき次第お仕事開始を押して下さい", "#FFF000");
   const auto partner = std::make_shared<FlatPicture>();
-  if (c.state != State::Break) {
+  auto tapOn = [&](const std::string& path) {
+    auto& e = *root.find(path);
+    const auto b = e.localBounds();
+    const auto p = e.localToGlobal({b.x + b.width / 2, b.y + b.height / 2});
+    stage.pointerDown(p);
+    loop.runPending();
+    stage.pointerUp(p);
+    loop.runPending();
+  };
+  if (c.state == State::EditorAndCard) {
+    screen.startProfileEditor("sakura", "sakura-pass", "今夜もよろしくね♪");
+    screen.startPanelShown(false);
+    screen.statusChanged(BroadcastStatus::OnAir);
+    screen.showStampCard(true);
+    http.answer(http.sent().back().id, 200, "3,1\n");
+    loop.runPending();
+  }
+  if (c.state != State::Break && c.state != State::EditorAndCard) {
     screen.startPanelShown(false);
     screen.statusChanged(c.state == State::Chatting || c.state == State::BanQuestion ? BroadcastStatus::Chatting
                                                                                      : BroadcastStatus::TwoShot);
@@ -121,14 +156,29 @@ TEST_P(PerformerScreenShot, DrawsTheState) {
     screen.partnerTouch(true);
   }
   screen.chatLogChanged(log);
-  if (c.state == State::BanQuestion) {
-    auto& ban = *root.find("pview_mc.memberList.row1_mc.ban_bt");
-    const auto b = ban.localBounds();
-    const auto p = ban.localToGlobal({b.x + b.width / 2, b.y + b.height / 2});
-    stage.pointerDown(p);
-    stage.pointerUp(p);
+  if (c.state == State::BanQuestion) tapOn("pview_mc.memberList.row1_mc.ban_bt");
+  if (c.state == State::Sound) tapOn("pview_mc.mic_bt");
+  if (c.state == State::Quality) tapOn("pview_mc.config_bt");
+  if (c.state == State::Filter) tapOn("pview_mc.filter_bt");
+  if (c.state == State::ShotRequest) screen.askTwoShot(2001, "たろう");
+  if (c.state == State::Gift) {
+    screen.startGiri("たろうさんからお花が届きました", "1");
+    loop.advance(500);
   }
   loop.runPending();
+  if (c.panel) {
+    // Whole on her screen.
+    auto* panel = root.find(std::string("pview_mc.") + c.panel);
+    ASSERT_NE(panel, nullptr) << c.panel;
+    EXPECT_TRUE(panel->visible());
+    const auto b = panel->localBounds();
+    const auto topLeft = panel->localToGlobal({b.x, b.y});
+    const auto bottomRight = panel->localToGlobal({b.x + b.width, b.y + b.height});
+    EXPECT_GE(topLeft.x, 0);
+    EXPECT_GE(topLeft.y, 0);
+    EXPECT_LE(bottomRight.x, 1920);
+    EXPECT_LE(bottomRight.y, 1080);
+  }
   renderer.render(stage);
   const QImage& frame = renderer.frame();
   ASSERT_EQ(frame.size(), QSize(1920, 1080));
@@ -160,7 +210,14 @@ INSTANTIATE_TEST_SUITE_P(States, PerformerScreenShot,
                                            ShotCase{"two_shot_filter_view", State::TwoShotView},
                                            ShotCase{"two_shot_filter_alpha", State::TwoShotAlpha},
                                            ShotCase{"two_shot_no_filter", State::TwoShotNo},
-                                           ShotCase{"ban_question", State::BanQuestion}),
+                                           ShotCase{"ban_question", State::BanQuestion},
+                                           ShotCase{"editor_and_stamp_card", State::EditorAndCard, "profileLine_mc"},
+                                           ShotCase{"stamp_card", State::EditorAndCard, "EventStamp"},
+                                           ShotCase{"sound_dialog", State::Sound, "sound_mc"},
+                                           ShotCase{"quality_dialog", State::Quality, "config_mc"},
+                                           ShotCase{"filter_dialog", State::Filter, "filter_mc"},
+                                           ShotCase{"two_shot_request", State::ShotRequest, "message_mc"},
+                                           ShotCase{"gift_banner", State::Gift, "giri_mc"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

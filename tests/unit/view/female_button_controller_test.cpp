@@ -37,8 +37,9 @@ struct FemaleButtonsTest : ::testing::Test {
     main = *loaded;
     stage.root().addChild(main);
     main->gotoAndStop(3);
+    dialogs.viewLogout = [this] { ++logoutQuestions; };
     buttons = std::make_unique<app::FemaleButtonControllerAp>(*main->find("pview_mc"), stay, dialogs,
-                                                              app::FemaleScreenActions{.nextFontSize = {}, .toggleWidth = {}, .askLogout = [this] { ++logoutQuestions; }});
+                                                              app::FemaleScreenActions{.nextFontSize = {}, .toggleWidth = {}});
     buttons->addFrame2();
   }
 
@@ -80,11 +81,10 @@ TEST_F(FemaleButtonsTest, TheLogoutButtonTakesABreakOnAirAndAsksForTheLogoutOthe
   buttons->setLogoutState(false);
   tap("logout_bt");
   EXPECT_EQ(logoutQuestions, 1);
-  int dialogsAsked = 0;
-  dialogs.viewLogout = [&] { ++dialogsAsked; };
+  EXPECT_EQ(stay.logouts, 0) << "the dialog asks first";
+  dialogs.viewLogout = nullptr;
   tap("logout_bt");
-  EXPECT_EQ(dialogsAsked, 1) << "the built dialog comes first";
-  EXPECT_EQ(stay.logouts, 0);
+  EXPECT_EQ(stay.logouts, 1) << "without a dialog she logs out at once";
 }
 
 TEST_F(FemaleButtonsTest, TheInputBoxOpensOnlyWhileChattingAndEnterSendsTheLine) {

@@ -1,6 +1,6 @@
 // The performer's screen as her stay's view, on the shipped design: laid out landscape and
 // fitted to the window, her profile picture fitted into its holder, the member rows with
-// their ban question, the two-shot question while no dialog is built, and the end.
+// their ban question, her real dialogs, editor, stamp card and gift banner, and the end.
 
 #include "app/view/female/performer_screen.h"
 
@@ -32,12 +32,18 @@ struct PerformerScreenTest : ::testing::Test {
   testing_support::FakeHttpClient http{loop};
   testing_support::SizeOnlyImageDecoder decoder;
   performer_screen_test::StayRecord stay;
+  app::DeploymentSettings settings;
+  rt::display::DesignDirectory folder{designFolder()};
   std::unique_ptr<app::PerformerScreen> screen;
+
+  static std::string designFolder() {
+    const char* source = std::getenv("LUMO_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/design";
+  }
 
   void SetUp() override {
     const char* source = std::getenv("LUMO_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "LUMO_SOURCE_DIR names the source tree";
-    rt::display::DesignDirectory folder(std::string(source) + "/design");
     rt::display::DesignLoader loader(folder);
     auto loaded = loader.load("main.json", app::FemaleButtonControllerAp::needs());
     ASSERT_TRUE(loaded) << loaded.error().describe();
@@ -51,6 +57,8 @@ struct PerformerScreenTest : ::testing::Test {
                                                                                  .root = *main,
                                                                                  .richText = layouter,
                                                                                  .http = http,
+                                                                                 .settings = settings,
+                                                                                 .designs = folder,
                                                                                  .imageDecoder = decoder,
                                                                                  .stampPictures = stamps,
                                                                                  .commentList = *list,
@@ -63,7 +71,17 @@ struct PerformerScreenTest : ::testing::Test {
   }
   void TearDown() override { screen.reset(); }
 
-  rt::display::Element& el(const std::string& path) { return *main->find("pview_mc." + path); }
+  rt::display::Element& el(const std::string& path) {
+    auto* e = main->find("pview_mc." + path);
+    if (!e) ADD_FAILURE() << "no " << path;
+    return e ? *e : *main;
+  }
+  // A panel of her own design file, on her view and shown.
+  bool shown(const std::string& path) {
+    auto* e = main->find("pview_mc." + path);
+    return e && e->visible();
+  }
+  std::string text(const std::string& path) { return main->find<rt::display::TextField>("pview_mc." + path)->text(); }
   void tap(const std::string& path) {
     const auto& e = el(path);
     const auto b = e.localBounds();
@@ -117,16 +135,91 @@ TEST_F(PerformerScreenTest, EachMemberRowAsksBeforeItsBanAndCancelKeepsHim) {
   EXPECT_FALSE(el("confirm_mc").visible());
 }
 
-TEST_F(PerformerScreenTest, ATwoShotRequestAsksHerWhileNoDialogIsBuiltAndAWithdrawnOneCloses) {
+TEST_F(PerformerScreenTest, HerControlsOpenTheirRealDialogs) {
+  struct Case {
+    const char* button;
+    const char* panel;
+    int look;  // 0: any
+  };
+  const Case cases[] = {{"mic_bt", "sound_mc", 0},
+                        {"config_bt", "config_mc", 0},
+                        {"filter_bt", "filter_mc", 0},
+                        {"camera_bt", "message_mc", app::performer::MessageCommonPerDialogAction::CHANGE_CAMERA_LOOK},
+                        {"logout_bt", "message_mc", app::performer::MessageCommonPerDialogAction::LOGOUT_LOOK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    tap(c.button);
+    ASSERT_TRUE(shown(c.panel));
+    if (c.look) {
+      EXPECT_EQ(el(c.panel).currentFrame(), c.look);
+    }
+    screen->endStay();
+    loop.runPending();
+    EXPECT_FALSE(shown(c.panel)) << "the end of the stay closes it";
+  }
+  EXPECT_FALSE(shown("confirm_mc")) << "no stand-in question";
+  tap("logout_bt");
+  tap("message_mc.ok_bt");
+  EXPECT_EQ(stay.logouts, 1);
+}
+
+TEST_F(PerformerScreenTest, ATwoShotRequestShowsHisNameInHerConfirmationAndAWithdrawnOneCloses) {
   screen->askTwoShot(2001, "たろう");
-  ASSERT_TRUE(el("confirm_mc").visible());
+  ASSERT_TRUE(shown("message_mc"));
+  EXPECT_EQ(el("message_mc").currentFrame(), app::performer::MessageCommonPerDialogAction::SHOT_LOOK);
+  EXPECT_EQ(text("message_mc.name_txt"), "たろう");
   screen->closeConfirmations();
-  EXPECT_FALSE(el("confirm_mc").visible());
-  int built = 0;
-  screen->dialogs().viewShot = [&](std::int64_t, const std::string&) { ++built; };
-  screen->askTwoShot(2001, "たろう");
-  EXPECT_EQ(built, 1);
-  EXPECT_FALSE(el("confirm_mc").visible());
+  loop.runPending();
+  EXPECT_FALSE(shown("message_mc"));
+  screen->askTwoShot(2002, "じろう");
+  tap("message_mc.ok_bt");
+  loop.runPending();
+  EXPECT_EQ(stay.shotAnswers, std::vector<std::string>{"accept 2002"});
+  EXPECT_FALSE(shown("message_mc"));
+  // A withdrawn request leaves another question she is answering.
+  tap("logout_bt");
+  screen->closeConfirmations();
+  EXPECT_TRUE(shown("message_mc"));
+}
+
+TEST_F(PerformerScreenTest, TheProfileEditorShowsHerLineAndGoesWhenMembersCome) {
+  screen->startProfileEditor("sakura", "sakura-pass", "よろしくね");
+  ASSERT_TRUE(shown("profileLine_mc"));
+  EXPECT_EQ(text("profileLine_mc.whisper_mc.whisper_tx"), "よろしくね");
+  screen->hideProfileEditor();
+  EXPECT_FALSE(shown("profileLine_mc"));
+}
+
+TEST_F(PerformerScreenTest, TheStampCardComesAtTheFirstStartOfWorkAndHidesAtABreakUnlessOptionTenIsOff) {
+  for (const std::string option : {"", "X"}) {
+    SCOPED_TRACE("option 10: " + option);
+    stay.option10 = option;
+    const auto before = http.sent().size();
+    screen->showStampCard(true);
+    if (option == "X") {
+      EXPECT_EQ(http.sent().size(), before) << "no card, no request";
+      EXPECT_FALSE(shown("EventStamp"));
+      continue;
+    }
+    ASSERT_EQ(http.sent().size(), before + 1);
+    http.answer(http.sent().back().id, 200, "3,1\n");
+    loop.runPending();
+    EXPECT_TRUE(shown("EventStamp"));
+    screen->hideStampCard();
+    EXPECT_FALSE(shown("EventStamp"));
+    screen->showStampCard(false);
+    EXPECT_TRUE(shown("EventStamp"));
+    screen->endStay();
+    EXPECT_EQ(main->find("pview_mc.EventStamp"), nullptr) << "the card ends with the stay";
+  }
+}
+
+TEST_F(PerformerScreenTest, AGiftShowsItsBanner) {
+  screen->startGiri("ありがとう", "1");
+  ASSERT_NE(main->find("pview_mc.giri_mc"), nullptr);
+  loop.advance(500);
+  EXPECT_TRUE(shown("giri_mc"));
+  EXPECT_EQ(el("giri_mc").currentFrame(), 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ using app::performer::MemberFilter;
 struct StayRecord final : app::performer::PerformerIntents {
   BroadcastStatus shown = BroadcastStatus::Rest;
   int starts = 0, rests = 0, logouts = 0, filterTaps = 0;
+  std::vector<std::string> shotAnswers;
   std::vector<std::string> lines;
   bool clearField = true;
   std::vector<std::int64_t> bans;
@@ -30,6 +31,8 @@ struct StayRecord final : app::performer::PerformerIntents {
   void banMember(std::int64_t code) override { bans.push_back(code); }
   void setChatFontSize(int) override {}
   BroadcastStatus status() const override { return shown; }
+  std::string option10;  // the stamp card's switch
+  std::string getOption(int item) const override { return item == 10 ? option10 : ""; }
   CamQuality getQuality() const override { return CamQuality::HIGH; }
   void changeViewMode(CamQuality) override {}
   MemberFilter getMemberFilter() const override { return MemberFilter::VIEW; }
@@ -47,8 +50,8 @@ struct StayRecord final : app::performer::PerformerIntents {
   bool changePerVolOn() override { return true; }
   void setVolume(int) override {}
   void clickLogout() override { ++logouts; }
-  void accept2shot(std::int64_t) override {}
-  void reject2shot(std::int64_t) override {}
+  void accept2shot(std::int64_t code) override { shotAnswers.push_back("accept " + std::to_string(code)); }
+  void reject2shot(std::int64_t code) override { shotAnswers.push_back("reject " + std::to_string(code)); }
   void destory2shot() override {}
   void reject2shotCancel() override {}
   void changeCamera() override {}
