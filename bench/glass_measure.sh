@@ -10,7 +10,11 @@
 # buffer, no frame-threaded decoding). With LUMO_MEASURE_FRAMES set, both apps note when each
 # stamped picture passes (encoded, sent; arrived, decoded, queued, shown, rendered, painted;
 # desktop/media/frame_times.h); bench/frame_stamp_reader reads the stamps of ffmpeg's
-# pictures as they arrive. Over DURATION seconds (default 300):
+# pictures as they arrive. The machine's sound is a private PulseAudio server, as a sound
+# card would be: a sine source her microphone, a null sink his speaker, whose sound heard is
+# then the clock his pictures keep to; SOUND=none runs without one (her microphone a tone,
+# he has no speaker, and his pictures keep to the stream clock). Over DURATION seconds
+# (default 300):
 #   glass to glass     capture to the member app's paint of the picture, and to ffmpeg's
 #                      output; median and 95th percentile, and the first minute's and last
 #                      minute's (growth); the app's decoded picture is the moment to hold
@@ -24,11 +28,12 @@
 #                      engine's helper processes apart)
 #   memory             VmRSS of each app's own process, read every 10 s: at the start, the
 #                      largest and at the end
-# Usage: bench/glass_measure.sh <release build folder>      (DURATION=60 for a short run)
+# Usage: bench/glass_measure.sh <release build folder>   (DURATION=60 for a short run, SOUND=none)
 set -euo pipefail
 BUILD="$(cd "${1:?usage: glass_measure.sh <release build folder>}" && pwd)"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 DURATION="${DURATION:-300}"
+SOUND="${SOUND:-pulse}"
 APP="$BUILD/desktop/shell/lumo-app"
 SERVICE="$BUILD/service/lumo-service"
 READER="$BUILD/bench/frame_stamp_reader"
@@ -38,11 +43,13 @@ WAIT_MS=30000
 [[ "$DURATION" =~ ^[0-9]+$ ]] && ((DURATION >= 10)) || { echo "glass_measure: DURATION is seconds, 10 or more" >&2; exit 1; }
 for tool in "$APP" "$SERVICE" "$READER"; do [[ -x "$tool" ]] || { echo "glass_measure: $tool is not built" >&2; exit 1; }; done
 command -v ffmpeg >/dev/null || { echo "glass_measure: ffmpeg missing (./dev setup)" >&2; exit 1; }
+[[ "$SOUND" == none ]] || command -v pulseaudio >/dev/null ||
+  { echo "glass_measure: pulseaudio missing (./dev setup; or SOUND=none)" >&2; exit 1; }
 
 # shellcheck source=bench/measure_support.sh
 source "$ROOT/bench/measure_support.sh"
 WORK="$(mktemp -d)"
-SERVICE_PID="" PUBLISHER_PID="" APP_PID="" PEER_PID=""
+SERVICE_PID="" PUBLISHER_PID="" APP_PID="" PEER_PID="" PULSE_PID=""
 stop() {
   local pid="$1"
   [[ -n "$pid" ]] || return 0
@@ -54,6 +61,7 @@ finish() {
   stop "$APP_PID"
   stop "$PUBLISHER_PID"
   stop "$SERVICE_PID"
+  stop "$PULSE_PID"
   if [[ -n "${KEEP:-}" ]]; then echo "glass_measure: kept $WORK" >&2; else rm -rf "$WORK"; fi
 }
 trap finish EXIT
@@ -85,7 +93,17 @@ stay() { for _ in $(seq $((DURATION / 60 + 5))); do echo "sleep 60000"; done; }
 sed 's/"id": "jiro", "password": "jiro-demo-2002", "handle": "じろう", "points": 30,/"id": "jiro", "password": "jiro-demo-2002", "handle": "じろう", "points": 1000000,/' \
   "$ROOT/service/demo_seed.json" > "$WORK/seed.json"
 grep -q '"points": 1000000' "$WORK/seed.json" || fail "the demo seed no longer has jiro as this program expects"
-mkdir -p "$WORK/performer" "$WORK/member"
+mkdir -p "$WORK/performer" "$WORK/member" "$WORK/pulse"
+if [[ "$SOUND" != none ]]; then
+  PULSE_RUNTIME_PATH="$WORK/pulse" HOME="$WORK/pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    --realtime=no --high-priority=no -L "module-null-sink sink_name=speaker" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$WORK/pulse/pulse.sock" \
+    -L "module-sine-source source_name=microphone frequency=440" > "$WORK/pulse.log" 2>&1 &
+  PULSE_PID=$!
+  for _ in $(seq 50); do [[ -S "$WORK/pulse/pulse.sock" ]] && break; sleep 0.1; done
+  [[ -S "$WORK/pulse/pulse.sock" ]] || fail "PulseAudio did not start:$(tail -3 "$WORK/pulse.log")"
+  export PULSE_SERVER="unix:$WORK/pulse/pulse.sock"
+fi
 start_service glass_measure "$WORK" --seed "$WORK/seed.json"
 RTMPS="$(field rtmps)"
 
@@ -189,8 +207,10 @@ rss() { awk -v n="$1" '$1 == n { if (first == "") first = $2; if ($2 > top) top 
   END { printf "%12.1f %12.1f %12.1f", first / 1024, top / 1024, last / 1024 }' "$WORK/rss.txt"; }
 unreadable() { values "unreadable-$1" | head -1 | grep . || echo 0; }
 
-printf '\nglass to glass, %d s of the performer app on air (synthetic camera, 640 x 480 at 8 fps), ms; load average %s\n' \
-  "$DURATION" "$load"
+if grep -q "no speaker for" "$WORK/member/transcript.txt"; then sound="he has no speaker: the stream clock"
+else sound="his speaker a PulseAudio null sink: the sound clock"; fi
+printf '\nglass to glass, %d s of the performer app on air (synthetic camera, 640 x 480 at 8 fps; %s), ms; load average %s\n' \
+  "$DURATION" "$sound" "$load"
 row "figure" "median" "p95" "pictures"
 figure "app, capture to paint" app
 figure "ffmpeg, capture to output" ffmpeg
