@@ -1,17 +1,19 @@
 # Shared by the measuring programs (sourced): clocks, medians, the stand-in service on free
-# loopback ports and the demo member's form login as a script of user input.
+# loopback ports, and the demo member's form login and the demo performer's going on air as
+# scripts of user input.
 
 now_ms() { date +%s%3N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 # Nearest rank.
 p95() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else { r = int(NR * 0.95); if (r < NR * 0.95) r++; print v[r] } }'; }
 
-# start_service NAME DIR: lumo-service ($SERVICE) on free ports with its state in DIR; sets
-# SERVICE_PID and PORTS (its port file's JSON line), or ends the program with its log.
+# start_service NAME DIR [OPTION...]: lumo-service ($SERVICE) on free ports with its state in
+# DIR and any further options; sets SERVICE_PID and PORTS (its port file's JSON line), or
+# ends the program with its log.
 start_service() {
   local name="$1" dir="$2"
   "$SERVICE" --data-dir "$dir/service" --https-port 0 --rtmps-port 0 --push-port 0 --port-file "$dir/ports.json" \
-    > "$dir/service.log" 2>&1 &
+    "${@:3}" > "$dir/service.log" 2>&1 &
   SERVICE_PID=$!
   for _ in $(seq 300); do
     [[ -s "$dir/ports.json" ]] && break
@@ -46,5 +48,27 @@ web tap-css input[name=pass]
 web type taro-demo-2001
 web tap-css button[type=submit]
 web wait-text $1 保有ポイント
+SCRIPT
+}
+
+# performer_on_air WAIT_MS: the demo performer logs in through the site's performer page and
+# goes on air, as she does; then the transcript says "she is on air".
+performer_on_air() {
+  cat <<SCRIPT
+web wait-text $1 ようこそ
+web tap 出演者の方はこちら
+web wait-text $1 出演者ログイン
+web tap-css input[name=id]
+web type hana
+web tap-css input[name=pass]
+web type hana-demo-101
+web tap-css button[type=submit]
+web wait-text $1 チャットを開始
+web tap チャットを開始
+wait $1 element main_mc.pview_mc
+wait $1 text 準備でき次第お仕事開始を押して下さい
+tap main_mc.pview_mc.start_mc.start_bt
+wait $1 text お仕事開始。頑張って下さいね♪
+log she is on air
 SCRIPT
 }

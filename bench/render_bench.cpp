@@ -10,6 +10,7 @@
 #include "desktop/render/renderer.h"
 #include "runtime/core/virtual_loop.h"
 #include "runtime/display/text_field.h"
+#include "runtime/display/video_surface.h"
 
 namespace {
 
@@ -139,5 +140,48 @@ void BM_NewChatLine(benchmark::State& state) {
   state.counters["pixels_per_frame"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_NewChatLine)->Unit(benchmark::kMicrosecond);
+
+// A played stream's pictures, 640 x 480 and opaque as the decoder gives them.
+class TwoPictures final : public rt::display::FrameSource {
+ public:
+  TwoPictures() {
+    for (int i = 0; i < 2; ++i) {
+      auto p = std::make_shared<rt::display::Image>();
+      p->width = 640;
+      p->height = 480;
+      p->pixels.resize(640 * 480);
+      for (std::size_t k = 0; k < p->pixels.size(); ++k) p->pixels[k] = 0xff000000u | static_cast<std::uint32_t>(k * (i + 7));
+      pictures_[i] = p;
+    }
+  }
+  std::shared_ptr<const rt::display::Image> currentFrame() const override { return pictures_[shown_]; }
+  void setFrameListener(std::function<void()> listener) override { listener_ = std::move(listener); }
+  void next() {
+    shown_ = 1 - shown_;
+    if (listener_) listener_();
+  }
+
+ private:
+  std::shared_ptr<rt::display::Image> pictures_[2];
+  int shown_ = 0;
+  std::function<void()> listener_;
+};
+
+void BM_NewVideoPicture(benchmark::State& state) {
+  // The member's screen: each new picture of her stream scaled into the 1080 x 810 video area.
+  rt::VirtualLoop loop;
+  rt::display::Stage stage{loop, 1080, 1920};
+  desk::Renderer renderer{"."};
+  auto source = std::make_shared<TwoPictures>();
+  auto video = rt::display::VideoSurface::create("video", 1080, 810);
+  video->attach(source);
+  stage.root().addChild(video);
+  renderer.render(stage);
+  for (auto _ : state) {
+    source->next();
+    benchmark::DoNotOptimize(renderer.render(stage).area());
+  }
+}
+BENCHMARK(BM_NewVideoPicture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

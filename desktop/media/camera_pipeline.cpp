@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "desktop/media/frame_stamp.h"
+#include "desktop/media/frame_times.h"
 #include "desktop/media/media_clock.h"
 #include "runtime/core/debug_output.h"
 
@@ -32,6 +34,7 @@ struct CameraPipeline::Batch {
   std::shared_ptr<const rt::display::Image> picture;
   std::vector<rt::rtmp::OwnedFlvTag> tags;
   std::uint64_t generation = 0;
+  std::int64_t capturedMs = -1;  // its stamp's time, read only while frame times are measured
   std::string error;
 };
 
@@ -73,6 +76,11 @@ void CameraPipeline::feed(std::shared_ptr<const rt::display::Image> picture, con
       auto tags = encoder_->encode(*picture, mediaClockMs());
       if (tags) batch->tags = std::move(*tags);
       else batch->error = tags.error().describe();
+      if (auto* times = FrameTimes::active(); times && !batch->tags.empty()) {
+        const std::int64_t now = wallClockMs();
+        batch->capturedMs = FrameTimes::captureTimeOf(*picture, now);
+        times->noteRead("encoded", batch->capturedMs, now);
+      }
     }
   } else {
     encoder_.reset();
@@ -90,6 +98,8 @@ void CameraPipeline::deliver(const std::shared_ptr<Batch>& batch) {
     if (batch->generation != captureGeneration_) break;  // the handler stopped the capture
     handler(tag.view());
   }
+  if (auto* times = FrameTimes::active(); times && !batch->tags.empty())
+    times->noteRead("sent", batch->capturedMs, wallClockMs());
 }
 
 }  // namespace desk::media

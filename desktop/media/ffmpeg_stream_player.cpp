@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "desktop/media/frame_stamp.h"
+#include "desktop/media/frame_times.h"
 #include "runtime/core/debug_output.h"
 #include "runtime/media/avc_tag.h"
 
@@ -54,8 +56,9 @@ void FfmpegStreamPlayer::onVideo(const FlvTag& tag) {
       // Shown at decoding time plus the composition offset: B-frames come before the
       // pictures they are shown after.
       const std::int64_t timeMs = static_cast<std::int64_t>(tag.timestamp) + parsed->compositionTime;
+      const std::int64_t measuredArrival = FrameTimes::active() ? wallClockMs() : 0;
       worker_.post([this, data = std::string(parsed->data), size = nalLengthSize_, key = parsed->keyFrame, timeMs,
-                    at = loop_.now()] { decodeVideo(data, size, key, timeMs, at); });
+                    at = loop_.now(), measuredArrival] { decodeVideo(data, size, key, timeMs, at, measuredArrival); });
       return;
     }
     case rt::media::AvcPacketType::EndOfSequence:
@@ -103,13 +106,21 @@ void FfmpegStreamPlayer::configureVideo(const std::string& record) {
 }
 
 void FfmpegStreamPlayer::decodeVideo(const std::string& data, int lengthSize, bool keyFrame, std::int64_t timeMs,
-                                     rt::TimeMs arrivedAt) {
+                                     rt::TimeMs arrivedAt, std::int64_t measuredArrival) {
   if (!video_) return handoff_.post([this] { refuse("video frame before the sequence header"); });
   auto units = rt::media::splitNalUnits(data, lengthSize);
   if (!units) return;
   auto pictures = video_->decode(*units, keyFrame, timeMs);
   if (!pictures) return handoff_.post([this, why = pictures.error().describe()] { refuse(why); });
   handoff_.post([this, arrivedAt] { lag_.decoded(arrivedAt, loop_.now()); });
+  if (auto* times = FrameTimes::active())
+    for (const auto& p : *pictures) {
+      const std::int64_t now = wallClockMs();
+      const std::int64_t captured = FrameTimes::captureTimeOf(p.image, now);
+      // The arrival is this frame's: a picture it gave of an earlier frame (B-frames) has none.
+      if (p.timeMs == timeMs) times->noteRead("arrived", captured, measuredArrival);
+      times->noteRead("decoded", captured, now);
+    }
   postPictures(std::move(*pictures));
 }
 
@@ -117,6 +128,7 @@ void FfmpegStreamPlayer::postPictures(std::vector<DecodedPicture> pictures) {
   for (auto& p : pictures)
     handoff_.post([this, timeMs = p.timeMs, image = std::make_shared<rt::display::Image>(std::move(p.image))] {
       ++counts_.videoFrames;
+      if (auto* times = FrameTimes::active()) times->notePicture("queued", *image);
       if (!newestPictureMs_ || timeMs > *newestPictureMs_) newestPictureMs_ = timeMs;
       pictureAt_ = loop_.now();
       scheduler_.add(timeMs, image);
@@ -129,6 +141,7 @@ void FfmpegStreamPlayer::show(const PictureScheduler::Shown& shown) {
   const bool newSize = !frame_ || frame_->width != shown.image->width || frame_->height != shown.image->height;
   frame_ = shown.image;
   frameTimeMs_ = shown.timeMs;
+  if (auto* times = FrameTimes::active()) times->notePicture("shown", *frame_);
   // One line for the first picture, so a transcript can time a room's start, and one for each new size.
   if (newSize)
     rt::debugOut(std::string("played stream: ") + (counts_.picturesShown == 0 ? "first picture " : "picture size now ") +

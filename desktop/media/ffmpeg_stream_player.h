@@ -71,7 +71,9 @@ class FfmpegStreamPlayer final : public rt::media::StreamPlayer {
   void refuse(const std::string& why);
   // On the worker: decoding, with the results posted back.
   void configureVideo(const std::string& record);
-  void decodeVideo(const std::string& units, int lengthSize, bool keyFrame, std::int64_t timeMs, rt::TimeMs arrivedAt);
+  // `measuredArrival`: the system clock at the tag's arrival, while frame times are measured.
+  void decodeVideo(const std::string& units, int lengthSize, bool keyFrame, std::int64_t timeMs, rt::TimeMs arrivedAt,
+                   std::int64_t measuredArrival);
   void decodeAudio(const SoundSetup& setup, const std::string& frame, std::int64_t timeMs, rt::TimeMs arrivedAt);
   void postPictures(std::vector<DecodedPicture> pictures);
   // On the loop.

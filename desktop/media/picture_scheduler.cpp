@@ -27,9 +27,14 @@ void PictureScheduler::add(std::int64_t timeMs, std::shared_ptr<const rt::displa
   if (!clock || std::abs(timeMs - clock->timeMs) > kMaxStrayMs) {
     // The first picture, or the stream's times went elsewhere: the clock starts from here.
     setClock(timeMs - kJitterMs);
+    heldBackMs_ = kJitterMs;
+    leastLeadMs_.reset();
+    windowFrom_ = loop_.now();
     dropped_ += pictures_.size();
     pictures_.clear();
     if (shownMs_ && timeMs < *shownMs_) shownMs_.reset();
+  } else if (!clock->onSound) {
+    followLateness(timeMs - clock->timeMs);
   }
   if (shownMs_ && timeMs <= *shownMs_) {
     ++dropped_;  // its turn has passed: a newer picture is on screen
@@ -43,6 +48,27 @@ void PictureScheduler::add(std::int64_t timeMs, std::shared_ptr<const rt::displa
     ++dropped_;
   }
   check();
+}
+
+void PictureScheduler::followLateness(std::int64_t leadMs) {
+  if (leadMs < 0) {
+    const std::int64_t back = std::min<std::int64_t>(-leadMs, kJitterMs - heldBackMs_);
+    if (back > 0) {
+      *clockMs_ -= back;
+      heldBackMs_ += back;
+    }
+  }
+  leastLeadMs_ = leastLeadMs_ ? std::min(*leastLeadMs_, leadMs) : leadMs;
+  if (loop_.now() - windowFrom_ < kJitterWindowMs) return;
+  // What the pictures waited, not what the clock was set to: a start from an old picture
+  // (a server's cached key frame) comes down too.
+  if (*leastLeadMs_ > kMinJitterMs) {
+    const std::int64_t step = std::min<std::int64_t>(kJitterStepMs, *leastLeadMs_ - kMinJitterMs);
+    *clockMs_ += step;
+    heldBackMs_ = std::max<rt::TimeMs>(kMinJitterMs, heldBackMs_ - step);
+  }
+  leastLeadMs_.reset();
+  windowFrom_ = loop_.now();
 }
 
 void PictureScheduler::check() {

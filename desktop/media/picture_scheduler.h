@@ -5,6 +5,11 @@
 // near the pictures' times; without it (no sound in the stream, no speaker, the speaker ran
 // dry) it runs on at the loop's pace from its last reading, and a stream clock starts
 // kJitterMs behind the first picture, so that a picture a little late still finds its turn.
+// It then holds back only as far as the pictures' lateness needs: when each picture of a
+// kJitterWindowMs window came more than kMinJitterMs before its turn, it moves up to
+// kJitterStepMs nearer (no more than a picture's interval at up to 50 a second, so none is
+// passed over); a picture that comes after its turn holds it back by its lateness again, to
+// about kJitterMs at most. The sound clock is the sound's own and is never moved.
 // A clock more than kMaxStrayMs from a new picture's time (a burst, timestamps that start
 // again, a publisher whose clock runs apart from ours) starts again from that picture, so
 // nothing drifts. Everything runs on the loop.
@@ -25,6 +30,9 @@ namespace desk::media {
 class PictureScheduler {
  public:
   static constexpr rt::TimeMs kJitterMs = 100;
+  static constexpr rt::TimeMs kMinJitterMs = 20;
+  static constexpr rt::TimeMs kJitterWindowMs = 2000;
+  static constexpr rt::TimeMs kJitterStepMs = 20;
   static constexpr rt::TimeMs kMaxStrayMs = PlaybackLag::kMaxWaitMs;
   // How often the clock is read again while it follows the sound.
   static constexpr rt::TimeMs kSoundRecheckMs = 10;
@@ -66,6 +74,8 @@ class PictureScheduler {
     clockAt_ = loop_.now();
   }
   void check();
+  // A new picture `leadMs` before its turn on the stream clock (negative: after it).
+  void followLateness(std::int64_t leadMs);
 
   rt::EventLoop& loop_;
   SoundClock sound_;
@@ -73,6 +83,9 @@ class PictureScheduler {
   std::deque<Picture> pictures_;  // by time
   std::optional<std::int64_t> clockMs_;  // the clock's last reading, taken at clockAt_
   rt::TimeMs clockAt_ = 0;
+  rt::TimeMs heldBackMs_ = kJitterMs;        // as late pictures and the steps set it
+  std::optional<std::int64_t> leastLeadMs_;  // of this window's pictures
+  rt::TimeMs windowFrom_ = 0;
   std::optional<std::int64_t> newestMs_;  // the latest picture added
   std::optional<std::int64_t> shownMs_;
   std::size_t dropped_ = 0;

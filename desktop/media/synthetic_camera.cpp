@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "desktop/media/frame_stamp.h"
 #include "desktop/media/test_picture.h"
 
 namespace desk::media {
@@ -39,10 +40,10 @@ void SyntheticCamera::updateTicking() {
 
 void SyntheticCamera::draw() {
   const auto mode = this->mode();
-  const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
-  pipeline_.feed(std::make_shared<rt::display::Image>(drawTestPicture(mode.width, mode.height, wallMs, markerColour_)),
-                 mode, quality());
+  const std::int64_t wallMs = wallClockMs();
+  auto picture = std::make_shared<rt::display::Image>(drawTestPicture(mode.width, mode.height, wallMs, markerColour_));
+  drawFrameStamp(*picture, wallMs);
+  pipeline_.feed(std::move(picture), mode, quality());
 }
 
 }  // namespace desk::media

@@ -1,7 +1,8 @@
 #pragma once
 // A camera for machines without one: draws the test picture (desktop/media/test_picture.h)
-// at the capture size and rate on its own thread, encodes it to H.264 tags while attached
-// to a publishing stream, and hands pictures and tags to the event loop.
+// with the capture time's stamp (desktop/media/frame_stamp.h) at the capture size and rate
+// on its own thread, encodes it to H.264 tags while attached to a publishing stream, and
+// hands pictures and tags to the event loop.
 
 #include <cstdint>
 #include <memory>

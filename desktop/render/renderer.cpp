@@ -101,6 +101,7 @@ rt::display::DirtyRegion Renderer::render(rt::display::Stage& stage) {
     frame_ = QImage(std::max(1, stage.width()), std::max(1, stage.height()), QImage::Format_ARGB32_Premultiplied);
     stage.invalidateAll();
   }
+  drawnVideo_.clear();
   if (!stage.hasChanges()) return {};
   const auto region = stage.collectChanges();
   if (region.isEmpty()) return region;
@@ -277,6 +278,7 @@ void Renderer::paintVideo(QPainter& p, const Element& e) {
   }
   p.setRenderHint(QPainter::SmoothPixmapTransform, video.smoothing());
   p.drawImage(box, wrap(*frame));
+  if (keepDrawnVideo_) drawnVideo_.push_back(frame);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 

@@ -5,7 +5,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/render/picture_cache.h"
 #include "desktop/render/raster_cache.h"
@@ -24,6 +26,9 @@ class Renderer final : public rt::display::TextHitTester {
   // had changed). The first frame, and the first after a resize, is drawn whole.
   rt::display::DirtyRegion render(rt::display::Stage& stage);
   const QImage& frame() const { return frame_; }
+  // For a measuring program: while on, the video pictures the latest render() drew.
+  void keepDrawnVideoFrames(bool on) { keepDrawnVideo_ = on; }
+  const std::vector<std::shared_ptr<const rt::display::Image>>& drawnVideoFrames() const { return drawnVideo_; }
 
   std::size_t characterAt(const rt::display::TextField& field, rt::display::Point local) const override;
   // The layouter rich-text views are measured with, so that they are drawn as measured.
@@ -49,6 +54,8 @@ class Renderer final : public rt::display::TextHitTester {
   RichTextLayouts richText_;
   RasterCache artPixels_;
   RasterCache textPixels_;
+  bool keepDrawnVideo_ = false;
+  std::vector<std::shared_ptr<const rt::display::Image>> drawnVideo_;
 };
 
 // The stage area an element's shapes cover, as a clip path in stage pixels.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/media/frame_times.h"
 #include "desktop/ui/screen_overlay.h"
 #include "runtime/display/text_field.h"
 
@@ -61,6 +62,7 @@ StageView::StageView(rt::display::Stage& stage, Renderer& renderer, double zoom,
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
   stage_.setChangeListener([this] { scheduleRender(); });
+  renderer_.keepDrawnVideoFrames(media::FrameTimes::active() != nullptr);
   scheduleRender();
 }
 
@@ -125,6 +127,14 @@ void StageView::scheduleRender() {
 
 void StageView::renderNow() {
   const auto region = renderer_.render(stage_);
+  if (auto* times = media::FrameTimes::active())
+    for (const auto& picture : renderer_.drawnVideoFrames())
+      if (unpaintedVideo_.empty() ? picture != paintedVideo_ : picture != unpaintedVideo_.back()) {
+        times->notePicture("rendered", *picture);
+        unpaintedVideo_.push_back(picture);
+      }
+  // A widget that is never painted (hidden) keeps only its newest few.
+  if (unpaintedVideo_.size() > 8) unpaintedVideo_.erase(unpaintedVideo_.begin(), unpaintedVideo_.end() - 8);
   // The input method follows the focused field's caret (its candidate window sits there).
   const auto* field = stage_.focus();
   if (field || imFollowing_) {
@@ -160,6 +170,11 @@ void StageView::paintEvent(QPaintEvent* event) {
     const QRect v = layer->viewport();
     p.drawImage(QRectF(toWidget(v.topLeft()), QSizeF(v.size()) * zoom_), layer->snapshot());
   }
+  if (unpaintedVideo_.empty()) return;
+  if (auto* times = media::FrameTimes::active())
+    for (const auto& picture : unpaintedVideo_) times->notePicture("painted", *picture);
+  paintedVideo_ = unpaintedVideo_.back();
+  unpaintedVideo_.clear();
 }
 
 void StageView::resizeEvent(QResizeEvent*) {

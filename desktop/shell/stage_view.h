@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "desktop/render/renderer.h"
@@ -69,6 +70,10 @@ class StageView final : public QWidget {
   QSize stageSize_;  // as last set; the stage learns it on its loop
   WebViewLayer* mainWebView_ = nullptr;
   std::vector<WebViewLayer*> webViews_;  // bottom to top
+  // Measuring only (desktop/media/frame_times.h): video pictures drawn into the frame and
+  // not yet painted on the widget, and the latest one painted.
+  std::vector<std::shared_ptr<const rt::display::Image>> unpaintedVideo_;
+  std::shared_ptr<const rt::display::Image> paintedVideo_;
 };
 
 }  // namespace desk

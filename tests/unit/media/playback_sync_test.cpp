@@ -29,8 +29,11 @@ class PictureSchedule : public ::testing::Test {
   rt::VirtualLoop loop_{5000};
   std::optional<std::int64_t> heard_;  // the sound's stream time now, when there is sound
   std::vector<PictureScheduler::Shown> shown_;
-  PictureScheduler scheduler_{loop_, [this] { return heard_; },
-                              [this](const PictureScheduler::Shown& s) { shown_.push_back(s); }};
+  std::vector<rt::TimeMs> shownAt_;  // the loop's time of each
+  PictureScheduler scheduler_{loop_, [this] { return heard_; }, [this](const PictureScheduler::Shown& s) {
+                                shown_.push_back(s);
+                                shownAt_.push_back(loop_.now());
+                              }};
 };
 
 TEST_F(PictureSchedule, WithoutSoundTheStreamClockStartsBehindTheFirstPictureAndKeepsItsPace) {
@@ -49,6 +52,49 @@ TEST_F(PictureSchedule, WithoutSoundTheStreamClockStartsBehindTheFirstPictureAnd
     EXPECT_EQ(s.offsetMs, 0);
     EXPECT_FALSE(s.onSound);
   }
+}
+
+TEST_F(PictureSchedule, WithoutSoundTheStreamClockHoldsBackOnlyAsFarAsLatenessNeeds) {
+  // Pictures 40 ms apart, picture t decoded at start + t + its lateness; how long each waited.
+  const rt::TimeMs start = loop_.now();
+  const auto play = [&](std::int64_t from, std::int64_t to, std::int64_t lateMs) {
+    for (std::int64_t t = from; t < to; t += 40) {
+      loop_.advance(start + t + lateMs - loop_.now());
+      add(t);
+    }
+  };
+  const auto waitOf = [&](std::size_t i) { return shownAt_[i] - (start + shown_[i].timeMs); };
+  play(0, 16'000, 0);  // punctual pictures for 16 s
+  loop_.advance(PictureScheduler::kMinJitterMs);
+  ASSERT_EQ(shown_.size(), 400u);
+  EXPECT_EQ(scheduler_.dropped(), 0u);
+  EXPECT_EQ(waitOf(0), PictureScheduler::kJitterMs);
+  for (std::size_t i = 1; i < shown_.size(); ++i) {
+    ASSERT_EQ(shown_[i].timeMs, shown_[i - 1].timeMs + 40);
+    EXPECT_LE(waitOf(i), waitOf(i - 1)) << "picture " << i;  // it only comes down
+  }
+  EXPECT_EQ(waitOf(399), PictureScheduler::kMinJitterMs);
+  // One picture 30 ms late is shown as it comes, and those after it wait that much longer.
+  play(16'000, 16'040, 30);
+  play(16'040, 16'400, 0);
+  loop_.advance(200);
+  ASSERT_EQ(shown_.size(), 410u);
+  EXPECT_EQ(waitOf(400), 30);
+  EXPECT_EQ(shownAt_[400], start + 16'030);
+  for (std::size_t i = 401; i < 410; ++i) EXPECT_EQ(waitOf(i), 30) << "picture " << i;
+  EXPECT_EQ(scheduler_.dropped(), 0u);
+}
+
+TEST_F(PictureSchedule, WithoutSoundAStartFromAnOldPictureComesDownToo) {
+  // A server's cached key frame half a second old, its followers in a burst, then live.
+  const rt::TimeMs start = loop_.now();
+  for (std::int64_t t = 0; t <= 500; t += 40) add(t);
+  for (std::int64_t t = 520; t < 70'000; t += 40) {
+    loop_.advance(start + t - 500 - loop_.now());
+    add(t);
+  }
+  loop_.advance(PictureScheduler::kMinJitterMs);
+  EXPECT_EQ(shownAt_.back() - (start + shown_.back().timeMs - 500), PictureScheduler::kMinJitterMs);
 }
 
 TEST_F(PictureSchedule, PicturesDecodedOutOfOrderAreShownInPresentationOrder) {
