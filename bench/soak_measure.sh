@@ -4,10 +4,13 @@
 # member's app logs in through the site's form and enters her room; then MEMBERS scripted
 # members (default 50, accounts of a seed made here, each with plenty of points) come in and
 # chat together at RATE lines a second (default 20; lines and every third turn a stamp) for
-# DURATION seconds (default 1800). Every 10 s the resident memory (VmRSS) and CPU time of
-# each app's own process (not its web engine's helpers) are read from /proc. At the end:
+# DURATION seconds (default 1800). Every 10 s the resident memory (VmRSS, and its anonymous
+# part RssAnon) and CPU time of each app's own process (not its web engine's helpers) are
+# read from /proc. At the end:
 #   memory       VmRSS at the start of the last WINDOW seconds (default 1200, or the whole run
-#                when shorter) and at the end, and the growth between (goal: under 10 MB)
+#                when shorter) and at the end, and the growth between (goal: under 10 MB);
+#                the same for RssAnon, the heap and stacks without the mapped files (the
+#                libraries' pages, which the kernel drops and reads again as memory is short)
 #   CPU          % of one core over 1-minute windows, mean and max (goal: member under 30 %)
 #   lines        the members' public lines as the peers count them sent, and as the member
 #                app's line writer took them into the log (kept or scrolled off since: the
@@ -112,8 +115,8 @@ for ((i = 1; i <= MEMBERS; ++i)); do cast+=(--member "soak$i"); done
 PEERS_PID=$!
 echo "soak_measure: $MEMBERS members at $RATE lines/s for $DURATION s (load average $(cut -d' ' -f1-3 /proc/loadavg))" >&2
 
-# Seconds since the start, then VmRSS (kB) and CPU ticks (utime + stime) of each app.
-rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
+# Seconds since the start, then VmRSS and RssAnon (kB) and CPU ticks (utime + stime) of each app.
+rss() { awk '/^VmRSS:/ { r = $2 } /^RssAnon:/ { a = $2 } END { print r + 0, a + 0 }' "/proc/$1/status" 2>/dev/null || echo 0 0; }
 ticks() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | awk '{ print $12 + $13 }' || echo 0; }
 start="$(date +%s)"
 for ((t = 0; t <= DURATION; t += SAMPLE_S)); do
@@ -152,15 +155,19 @@ cpu() {  # column of ticks
           if (n == 0) print "- -"; else printf "%.1f %.1f\n", sum / n, max }' "$WORK/samples.txt"
 }
 read -r m0 m1 mg < <(memory 2)
-read -r p0 p1 pg < <(memory 4)
-read -r mc mx < <(cpu 3)
-read -r pc px < <(cpu 5)
+read -r p0 p1 pg < <(memory 5)
+read -r ma0 ma1 mag < <(memory 3)
+read -r pa0 pa1 pag < <(memory 6)
+read -r mc mx < <(cpu 4)
+read -r pc px < <(cpu 7)
 row() { printf '%-34s %12s %12s %s\n' "$1" "$2" "$3" "${4:-}"; }
 printf '\nsoak: %d members at %d lines/s for %d s in her room; load average at the end %s\n' "$MEMBERS" "$RATE" "$DURATION" "$LOAD"
 row "figure" "member app" "performer" "goal"
 row "VmRSS at $((DURATION - WINDOW)) s, MB" "$m0" "$p0"
 row "VmRSS at the end, MB" "$m1" "$p1"
 row "growth over the last $WINDOW s, MB" "$mg" "$pg" "< 10 each"
+row "RssAnon at $((DURATION - WINDOW)) s / end, MB" "$ma0 / $ma1" "$pa0 / $pa1"
+row "RssAnon growth, MB" "$mag" "$pag"
 row "CPU % of a core, 1-min mean" "$mc" "$pc" "member < 30"
 row "CPU % of a core, 1-min max" "$mx" "$px"
 row "public lines sent (peers)" "${sent:--}" ""
