@@ -8,8 +8,8 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (
 p95() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else { r = int(NR * 0.95); if (r < NR * 0.95) r++; print v[r] } }'; }
 
 # start_service NAME DIR [OPTION...]: lumo-service ($SERVICE) on free ports with its state in
-# DIR and any further options; sets SERVICE_PID and PORTS (its port file's JSON line), or
-# ends the program with its log.
+# DIR and any further options (--seed, --settings); sets SERVICE_PID and PORTS (its port
+# file's JSON line), or ends the program with its log.
 start_service() {
   local name="$1" dir="$2"
   "$SERVICE" --data-dir "$dir/service" --https-port 0 --rtmps-port 0 --push-port 0 --port-file "$dir/ports.json" \
@@ -36,23 +36,8 @@ app_settings() {
 JSON
 }
 
-# member_login WAIT_MS: the demo member logs in through the site's form, as a user does.
-member_login() {
-  cat <<SCRIPT
-web wait-text $1 ようこそ
-web tap 会員ログイン
-web wait-text $1 パスワード
-web tap-css input[name=id]
-web type taro
-web tap-css input[name=pass]
-web type taro-demo-2001
-web tap-css button[type=submit]
-web wait-text $1 保有ポイント
-SCRIPT
-}
-
-# performer_on_air WAIT_MS: the demo performer logs in through the site's performer page and
-# goes on air, as she does; then the transcript says "she is on air".
+# performer_on_air WAIT_MS: the demo performer hana logs in through the site's performer page
+# and goes on air by tapping, as a performer does; "she is on air" is logged once she is.
 performer_on_air() {
   cat <<SCRIPT
 web wait-text $1 ようこそ
@@ -70,5 +55,29 @@ wait $1 text 準備でき次第お仕事開始を押して下さい
 tap main_mc.pview_mc.start_mc.start_bt
 wait $1 text お仕事開始。頑張って下さいね♪
 log she is on air
+SCRIPT
+}
+
+# script_sleep SECONDS: a script's sleep of any length, in steps the script allows.
+script_sleep() {
+  local left=$(($1 * 1000))
+  while ((left > 0)); do
+    printf 'sleep %d\n' "$((left > 600000 ? 600000 : left))"
+    left=$((left - 600000))
+  done
+}
+
+# member_login WAIT_MS: the demo member logs in through the site's form, as a user does.
+member_login() {
+  cat <<SCRIPT
+web wait-text $1 ようこそ
+web tap 会員ログイン
+web wait-text $1 パスワード
+web tap-css input[name=id]
+web type taro
+web tap-css input[name=pass]
+web type taro-demo-2001
+web tap-css button[type=submit]
+web wait-text $1 保有ポイント
 SCRIPT
 }

@@ -212,6 +212,7 @@ int main(int argc, char** argv) {
   roomSettings.idleUploadBase = web + "/performer/idle";
   roomSettings.idleUploadIntervalSeconds = settings.idleUploadIntervalSeconds;
   roomSettings.chargeIntervalMs = settings.chargeIntervalSeconds * 1000LL;
+  roomSettings.maxMembers = static_cast<std::size_t>(settings.maxRoomMembers);
   svc::RoomApplication rooms(loop, **state, roomSettings, log, [] { return QDateTime::currentSecsSinceEpoch(); },
                              &mediaFaults);
   rt::rtmp::MediaServer mediaServer(loop, rooms);

@@ -62,7 +62,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const DefaultPaths& pa
       "bindAddress", "httpsPort", "rtmpsPort", "pushPort", "allowPlainRtmp", "rtmpPort", "certFile", "keyFile", "dataDir",
       "siteDir", "seedFile", "lowPasswordCost", "appVersion", "appVersionIos", "urlSetVersion", "urlSetVersionIos",
       "performerUrlType", "logCustomerToken", "stampBonusKey", "attributionAppToken", "storePublicKey", "adminToken", "diamondMinGapSeconds", "chargeIntervalSeconds",
-      "maxConnections", "idleTimeoutSeconds", "idleUploadIntervalSeconds", "faults"};
+      "maxRoomMembers", "maxConnections", "idleTimeoutSeconds", "idleUploadIntervalSeconds", "faults"};
   for (const auto& [key, value] : doc.items())
     if (!known.count(key)) return rt::makeError("unknown settings key \"" + key + "\"");
 
@@ -94,6 +94,7 @@ rt::Result<Settings> parseSettings(std::string_view text, const DefaultPaths& pa
     take("adminToken", s.adminToken);
     take("diamondMinGapSeconds", s.diamondMinGapSeconds);
     take("chargeIntervalSeconds", s.chargeIntervalSeconds);
+    take("maxRoomMembers", s.maxRoomMembers);
     take("maxConnections", s.maxConnections);
     take("idleTimeoutSeconds", s.idleTimeoutSeconds);
     take("idleUploadIntervalSeconds", s.idleUploadIntervalSeconds);
@@ -120,7 +121,8 @@ rt::Result<Settings> parseSettings(std::string_view text, const DefaultPaths& pa
     return rt::makeError("settings: attributionAppToken must be 12 lowercase letters or digits");
   if (!s.adminToken.empty() && s.adminToken.size() < 16)
     return rt::makeError("settings: adminToken must be at least 16 characters");
-  if (s.maxConnections < 1 || s.idleTimeoutSeconds < 1 || s.idleUploadIntervalSeconds < 1 || s.diamondMinGapSeconds < 0 || s.chargeIntervalSeconds < 1)
+  if (s.maxConnections < 1 || s.idleTimeoutSeconds < 1 || s.idleUploadIntervalSeconds < 1 || s.diamondMinGapSeconds < 0 || s.chargeIntervalSeconds < 1 ||
+      s.maxRoomMembers < 1)
     return rt::makeError("settings: limits must be positive");
   return s;
 }

@@ -46,6 +46,7 @@ struct Settings {
 
   int diamondMinGapSeconds = 29 * 60;
   int chargeIntervalSeconds = 60;  // a room's charging period; shorter only for tests
+  int maxRoomMembers = 20;         // members in one room at a time; more get "ng-maxlogin"
   int maxConnections = 256;
   int idleTimeoutSeconds = 30;
   int idleUploadIntervalSeconds = 60;  // how often an on-air performer alone sends a snapshot

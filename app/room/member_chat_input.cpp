@@ -80,10 +80,10 @@ void MemberChatInput::sendInputStatus(bool typing) {
   session_.send("changeInputStatus", rt::rtmp::args(session_.handle, typing, MessageLevel::NO_HANDLE));
 }
 
-void MemberChatInput::writeWel(std::string_view handle, std::string_view text, std::string_view color, int lineLevel,
+bool MemberChatInput::writeWel(std::string_view handle, std::string_view text, std::string_view color, int lineLevel,
                                int size) {
-  if (lineLevel == MessageLevel::HIDDEN && !contains(text, "*のぞき*から") && !contains(handle, "非公開")) return;
-  if (outcomes_.screenShown && !outcomes_.screenShown()) return;
+  if (lineLevel == MessageLevel::HIDDEN && !contains(text, "*のぞき*から") && !contains(handle, "非公開")) return false;
+  if (outcomes_.screenShown && !outcomes_.screenShown()) return false;
   // Lines come from any room client: the log keeps no more of a line than the comment
   // list can show, so forty lines of megabytes never sit in memory or get rewritten.
   const std::string_view keptText = ChatLineMarkup::cutUtf8(text, ChatLineMarkup::kMaxTextBytes);
@@ -97,7 +97,9 @@ void MemberChatInput::writeWel(std::string_view handle, std::string_view text, s
   shown = StringUtil::replace("*のぞき*から", "のぞき会員様から", shown);
   if (!session_.handle.empty()) shown = StringUtil::replace(session_.handle + "さんから", "", shown);
   StringUtil::write(handle, shown, color, lineLevel, log_, size);
+  ++written_.lines;
   redraw();
+  return true;
 }
 
 void MemberChatInput::writeSystem(std::string_view text) {
@@ -129,7 +131,7 @@ void MemberChatInput::installRoomCallbacks(rt::rtmp::ClientObject& client) {
   });
   client.on("writeSup", [this](const Arguments& a) {
     const int size = a.size() > 4 ? static_cast<int>(a[4].asInt(SUP_SIZE)) : SUP_SIZE;
-    writeWel(arg(a, 0), arg(a, 1), arg(a, 2), level(a, 3), size);
+    if (writeWel(arg(a, 0), arg(a, 1), arg(a, 2), level(a, 3), size)) ++written_.publicLines;
   });
   client.on("writeLogin", [this](const Arguments& a) {
     if (a.size() > 1 && a[1].asInt(-1) == session_.code) return;

@@ -48,13 +48,24 @@ class MemberChatInput {
   void sendStamp(std::string_view stampId);
   void sendInputStatus(bool typing);
 
-  void writeWel(std::string_view handle, std::string_view text, std::string_view color, int level, int size);
+  // Whether the line went into the log (a hidden line or a screen not shown takes none).
+  bool writeWel(std::string_view handle, std::string_view text, std::string_view color, int level, int size);
   void writeSystem(std::string_view text);
   // Blocks a handle for this stay and says so in the log.
   void blockHandle(std::string_view handle);
 
-  // At registration: an empty log.
-  void clearLog() { log_.clear(); }
+  // At registration: an empty log, counted afresh.
+  void clearLog() {
+    log_.clear();
+    written_ = {};
+  }
+  // Lines the writer took into the log this stay (kept or since scrolled off), and how many
+  // of them were the room's public lines ("writeSup").
+  struct Written {
+    std::size_t lines = 0;
+    std::size_t publicLines = 0;
+  };
+  Written written() const { return written_; }
   void setIllegalWords(std::vector<std::string> words) { illegalWords_ = std::move(words); }
   const ChatLog& log() const { return log_; }
 
@@ -80,6 +91,7 @@ class MemberChatInput {
   LogFilter& filter_;
   Outcomes outcomes_;
   ChatLog log_;
+  Written written_;
   std::vector<std::string> illegalWords_;
 };
 

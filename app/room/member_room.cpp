@@ -455,13 +455,26 @@ void MemberRoom::release(bool onNextTurn) {
                         ", own stream " + (twoShot_.publishing() ? "closed, camera and microphone detached" : "none") +
                         ", connection " + (connection_ ? "closed" : "none"));
   twoShot_.release();
-  if (host_.keepAwake && phase_ != Phase::Idle) host_.keepAwake(false);
+  const bool stayed = phase_ != Phase::Idle;
+  if (host_.keepAwake && stayed) host_.keepAwake(false);
   phase_ = Phase::Idle;
   if (stream_) {
     stream_->setMediaSink(nullptr);
     stream_->close();
   }
-  if (player_) view().showVideo(nullptr);
+  if (player_) {
+    view().showVideo(nullptr);
+    const auto c = player_->counts();
+    rt::debugOut("played stream at stay end: " + std::to_string(c.videoFramesReceived) + " pictures received, " +
+                 std::to_string(c.videoFrames) + " decoded, " + std::to_string(c.picturesShown) + " shown, " +
+                 std::to_string(c.picturesDropped) + " dropped, decoder queue at most " +
+                 std::to_string(c.longestDecodeQueue));
+  }
+  if (stayed) {
+    const auto w = chat_.written();
+    rt::debugOut("chat log at stay end: " + std::to_string(w.lines) + " lines written, " +
+                 std::to_string(w.publicLines) + " of them the room's public lines");
+  }
   if (session_.room) session_.room->close();
   std::unique_ptr<rt::rtmp::NetStream> stream = std::move(stream_);
   std::unique_ptr<rt::rtmp::NetConnection> connection = std::move(connection_);

@@ -50,6 +50,7 @@ void FfmpegStreamPlayer::onVideo(const FlvTag& tag) {
       if (nalLengthSize_ == 0) return refuse("video frame before the sequence header");
       auto units = rt::media::splitNalUnits(parsed->data, nalLengthSize_);
       if (!units) return refuse("video tag refused: " + units.error().describe());
+      ++counts_.videoFramesReceived;
       if (fallingBehind()) waitForKeyFrame_ = true;
       if (waitForKeyFrame_ && !parsed->keyFrame) return;  // shed until the decoder can start again
       waitForKeyFrame_ = false;
@@ -87,6 +88,7 @@ void FfmpegStreamPlayer::onAudio(const FlvTag& tag) {
 bool FfmpegStreamPlayer::fallingBehind() {
   // An idle decoder has caught up, whatever its last media waited.
   if (worker_.backlog() == 0) lag_.skipped();
+  counts_.longestDecodeQueue = std::max(counts_.longestDecodeQueue, worker_.backlog());
   const bool behind = lag_.behind() || worker_.backlog() > kMaxBacklog;
   if (behind && !shedding_)
     rt::debugOut("played stream: media waited " + std::to_string(lag_.lastWaitMs()) + " ms with " +

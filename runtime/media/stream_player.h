@@ -12,6 +12,7 @@
 namespace rt::media {
 
 struct PlaybackCounts {
+  std::size_t videoFramesReceived = 0;  // coded pictures that came in the stream
   std::size_t videoFrames = 0;   // decoded pictures
   std::size_t audioFrames = 0;   // decoded sound frames
   std::size_t refusedTags = 0;   // tags that could not be read or decoded
@@ -28,6 +29,8 @@ struct PlaybackCounts {
   int audioChannels = 0;
   // Samples per channel handed to the speaker.
   std::size_t samplesToSpeaker = 0;
+  // The most frames ever waiting for the decoder when one came: a backlog shows here.
+  std::size_t longestDecodeQueue = 0;
 };
 
 class StreamPlayer : public rt::rtmp::MediaSink, public rt::display::FrameSource {

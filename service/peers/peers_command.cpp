@@ -29,7 +29,7 @@ namespace {
 // What the command does: its form and actions.
 const char* usageText() {
   return "usage: lumo-service peers [--port-file F | --url URL] [--seed FILE] [--performer ID] "
-         "[--member ID[:ROLE]]... [--crowd] [--hostile] [--lines N] [--random-seed N] [--plain-rtmp]\n"
+         "[--member ID[:ROLE]]... [--crowd] [--hostile] [--lines N] [--gap-ms N] [--random-seed N] [--plain-rtmp]\n"
          "  defaults: performer hana, member taro (chatter), accounts and passwords from service/demo_seed.json;\n"
          "  --performer \"\" or --member \"\" runs none of them\n"
          "  roles: chatter (lines after a typing notice, every third turn a stamp), peeper (enters peeping,\n"
@@ -37,7 +37,10 @@ const char* usageText() {
          "  member and sends the synthetic camera and tone), whisperer (every other turn a whisper),\n"
          "  giver (a stamp, then a present), hostile (the hostile steps, one every 2 s, then leaves)\n"
          "  --crowd: kenta:chatter shota:peeper daiki:twoshot yuto:whisperer ren:giver, entering one by one\n"
-         "  --hostile: also kuro:hostile\n";
+         "  --hostile: also kuro:hostile\n"
+         "  --gap-ms N: a member's mean gap between turns (default 15000), each gap give or take two fifths\n"
+         "  of it; M members then say M * 1000 / N lines a second together (the hostile keeps his 2 s);\n"
+         "  at the end: the public lines and stamps the members sent (\"peers: N chat lines sent\")\n";
 }
 
 int usage(const std::string& why) {
@@ -58,7 +61,6 @@ const Cast kCrowd[] = {{"kenta", peers::MemberRole::Chatter},
                        {"ren", peers::MemberRole::Giver}};
 const Cast kHostile{"kuro", peers::MemberRole::Hostile};
 constexpr rt::TimeMs kCrowdEntryGapMs = 8'000;
-constexpr rt::TimeMs kLineJitterMs = 6'000;
 constexpr rt::TimeMs kHostileStepMs = 2'000;
 
 }  // namespace
@@ -74,12 +76,13 @@ int runPeersCommand(const QStringList& arguments) {
   const QCommandLineOption crowdOpt("crowd", "The demo's room of five people.");
   const QCommandLineOption hostileOpt("hostile", "Also the hostile member kuro.");
   const QCommandLineOption linesOpt("lines", "Turns each member (but the hostile) takes before logging out.", "n");
+  const QCommandLineOption gapOpt("gap-ms", "A member's mean gap between turns, in ms (500 to 600000).", "n");
   const QCommandLineOption seedRandomOpt("random-seed", "Seed of the members' choices (default 1).", "n");
   const QCommandLineOption plainOpt("plain-rtmp",
                                     "The service allows plain RTMP (else taken from the port file's \"rtmp\").");
   const QCommandLineOption helpOpt({"h", "help"}, "This text.");
   cli.addOptions({helpOpt, portFileOpt, urlOpt, seedOpt, performerOpt, memberOpt, crowdOpt, hostileOpt, linesOpt,
-                  seedRandomOpt, plainOpt});
+                  gapOpt, seedRandomOpt, plainOpt});
   if (!cli.parse(QStringList{"lumo-service peers"} + arguments)) return usage(cli.errorText().toStdString());
 
   if (cli.isSet(helpOpt)) {
@@ -125,6 +128,13 @@ int runPeersCommand(const QStringList& arguments) {
     lines = cli.value(linesOpt).toInt(&ok);
     if (!ok || lines < 1 || lines > 1000) return usage("--lines takes 1 to 1000");
   }
+  peers::MemberPace pace;
+  if (cli.isSet(gapOpt)) {
+    bool ok = false;
+    const int gap = cli.value(gapOpt).toInt(&ok);
+    if (!ok || gap < 500 || gap > 600'000) return usage("--gap-ms takes 500 to 600000");
+    pace = peers::memberPace(gap);
+  }
   std::uint32_t randomSeed = 1;
   if (cli.isSet(seedRandomOpt)) {
     bool ok = false;
@@ -169,7 +179,8 @@ int runPeersCommand(const QStringList& arguments) {
     script.seed = randomSeed + static_cast<std::uint32_t>(account->member.code);
     script.allowPlainRtmp = allowPlainRtmp;
     script.lines = lines;
-    script.lineJitterMs = kLineJitterMs;
+    script.lineEveryMs = pace.everyMs;
+    script.lineJitterMs = pace.jitterMs;
     // The crowd comes in one by one, as people do.
     if (i >= crowdFrom && i < crowdTo) script.enterAfterMs = static_cast<rt::TimeMs>(i - crowdFrom) * kCrowdEntryGapMs;
     if (cast[i].role == peers::MemberRole::Hostile) {
@@ -200,7 +211,11 @@ int runPeersCommand(const QStringList& arguments) {
     m->start();
   }
   if (running == 0) return usage("no peers to run");
-  return QCoreApplication::exec();
+  const int result = QCoreApplication::exec();
+  int chatLines = 0;
+  for (const auto& m : members) chatLines += m->chatLinesSent();
+  rt::debugOut("peers: " + std::to_string(chatLines) + " chat lines sent");
+  return result;
 }
 
 }  // namespace svc

@@ -47,6 +47,8 @@ constexpr RoleName kRoleNames[] = {{MemberRole::Chatter, "chatter"},
 
 }  // namespace
 
+MemberPace memberPace(rt::TimeMs everyMs) { return {everyMs, everyMs * 2 / 5}; }
+
 std::optional<MemberRole> memberRoleNamed(std::string_view name) {
   for (const auto& r : kRoleNames)
     if (name == r.name) return r.role;
@@ -268,12 +270,11 @@ void ScriptedMember::takeTurn() {
   ++turns_;
   switch (turnFor(turns_)) {
     case Turn::Line:
-      link_.sendChatLine(handle_, nextLine(), kOwnColour);
+      say(nextLine());
       typing(false);
       break;
     case Turn::Stamp:
-      link_.sendChatLine(handle_, "*stamp*ct01_" + std::to_string(1 + (turns_ / std::max(script_.stampEvery, 1)) % 9),
-                         kOwnColour);
+      say("*stamp*ct01_" + std::to_string(1 + (turns_ / std::max(script_.stampEvery, 1)) % 9));
       break;
     case Turn::PeepRequest:
       // A peeper's request goes under his handle alone.
@@ -285,7 +286,7 @@ void ScriptedMember::takeTurn() {
       break;
     case Turn::AskTwoShot:
       // Not the main member (yet): he chats and asks on a later turn.
-      if (!askTwoShot()) link_.sendChatLine(handle_, nextLine(), kOwnColour);
+      if (!askTwoShot()) say(nextLine());
       break;
     case Turn::Whisper:
       link_.connection->call("whisper", {}, handle_ + kWhisperMark,
@@ -308,6 +309,11 @@ void ScriptedMember::takeTurn() {
     return end("took every turn");
   }
   scheduleTurn();
+}
+
+void ScriptedMember::say(const std::string& text) {
+  link_.sendChatLine(handle_, text, kOwnColour);
+  ++chatLines_;
 }
 
 std::string ScriptedMember::nextLine() {

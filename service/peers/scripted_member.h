@@ -38,6 +38,15 @@ enum class MemberRole {
   Hostile,    // each turn one of the hostile steps (hostile_steps.h), then he leaves
 };
 
+// A member's turns: every `everyMs` give or take `jitterMs`, the jitter two fifths of the
+// gap (15 s give or take 6 s by default), so a room of N members speaks N / everyMs lines
+// a millisecond on average whatever the gap.
+struct MemberPace {
+  rt::TimeMs everyMs = 15'000;
+  rt::TimeMs jitterMs = 6'000;
+};
+MemberPace memberPace(rt::TimeMs everyMs);
+
 // "chatter", "peeper", "twoshot", "whisperer", "giver", "hostile".
 std::optional<MemberRole> memberRoleNamed(std::string_view name);
 const char* memberRoleName(MemberRole role);
@@ -50,7 +59,7 @@ struct MemberScript {
   std::uint32_t seed = 1;  // picks his lines and gaps: the same seed, the same run
   rt::TimeMs enterAfterMs = 0;      // first look at her status after this long
   rt::TimeMs lineEveryMs = 15'000;  // mean gap between two turns
-  rt::TimeMs lineJitterMs = 0;      // each gap is lineEveryMs plus or minus up to this
+  rt::TimeMs lineJitterMs = 0;      // each gap is lineEveryMs plus or minus up to this (memberPace)
   rt::TimeMs typingMs = 1'500;      // the typing notice comes this long before a line
   int lines = 12;                   // turns; then a logout
   int stampEvery = 3;
@@ -75,6 +84,8 @@ class ScriptedMember {
   bool peeping() const { return peeping_; }
   bool inTwoShot() const { return twoShot_; }
   int linesSent() const { return turns_; }
+  // Public lines and stamps he sent, whatever his role.
+  int chatLinesSent() const { return chatLines_; }
   // The lines of others this member has seen, "handle: text".
   const std::vector<std::string>& heard() const { return heard_; }
   std::function<void()> onEnded;
@@ -91,6 +102,8 @@ class ScriptedMember {
   Turn turnFor(int n);
   void takeTurn();
   std::string nextLine();
+  // A public line (or stamp) under his handle, counted.
+  void say(const std::string& text);
   void typing(bool on);
   void attack();
   void noteMember(std::int64_t code);
@@ -126,6 +139,7 @@ class ScriptedMember {
   bool twoShot_ = false;
   bool ended_ = false;
   int turns_ = 0;
+  int chatLines_ = 0;
   int retries_ = 0;
   std::size_t lastLine_ = ~std::size_t{0};
   rt::TaskId retry_ = 0;

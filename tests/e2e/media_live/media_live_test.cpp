@@ -133,6 +133,7 @@ TEST_F(MediaLive, MemberSeesThePerformersPictureAndHearsHerTone) {
   ASSERT_GE(counts.videoFrames, 4u) << counts.audioFrames << " sound frames, " << counts.refusedTags << " refused";
   EXPECT_GE(counts.audioFrames, 10u) << counts.videoFrames << " pictures, " << counts.refusedTags << " refused";
   EXPECT_EQ(counts.refusedTags, 0u);
+  EXPECT_GE(counts.videoFramesReceived, counts.videoFrames);
   EXPECT_EQ(newFrames, static_cast<int>(counts.picturesShown));
   EXPECT_DOUBLE_EQ(player.volume(), 0.5);
   const auto first = player.currentFrame();

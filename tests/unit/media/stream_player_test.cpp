@@ -51,7 +51,13 @@ TEST_F(StreamPlayerRefuses, UnreadableTagsAndFramesBeforeTheHeader) {
   player_.onMediaTag({TagType::Script, 0, "\x02\x00\x0aonMetaData"s});  // metadata is not needed
   EXPECT_EQ(player_.counts().refusedTags, 5u);
   EXPECT_EQ(player_.counts().videoFrames, 0u);
+  EXPECT_EQ(player_.counts().videoFramesReceived, 0u) << "a refused frame is not a received one";
   EXPECT_FALSE(player_.currentFrame());
+
+  // Frames that can go to the decoder count as received when they come, decoded or not.
+  player_.onMediaTag({TagType::Video, 40, rt::media::buildAvcNaluTag(true, 0, {"\x65\x88\x84"s})});
+  player_.onMediaTag({TagType::Video, 80, rt::media::buildAvcNaluTag(false, 0, {"\x41\x9a"s})});
+  EXPECT_EQ(player_.counts().videoFramesReceived, 2u);
 }
 
 TEST_F(StreamPlayerRefuses, VolumeIsClampedToSilentThroughFull) {

@@ -168,6 +168,27 @@ TEST_F(ChatTest, AnOverLongLineOrHandleIsKeptOnlyAsFarAsTheListShowsItAndSaysSo)
                                              "chat line cut: 6 bytes of text, 5000 of handle"}));
 }
 
+TEST_F(ChatTest, TheStayEndsWithTheLinesWrittenCountedBeyondTheFortyKept) {
+  for (int i = 0; i < 100; ++i) roomSends("writeSup", rt::rtmp::args("C", "行 " + std::to_string(i), "#111111", 0, 16));
+  roomSends("writeSup", rt::rtmp::args("C", "見えない", "#111111", MessageLevel::HIDDEN, 16));
+  roomSends("writeLogin", rt::rtmp::args("SYSTEM", 2002, "じろう", "初ログイン", "#dd4444", 0));
+  EXPECT_EQ(room_->chatLog().size(), 40u);
+  std::vector<std::string> debug;
+  rt::setDebugSink([&](std::string_view line) {
+    if (line.find("at stay end") != std::string_view::npos) debug.emplace_back(line);
+  });
+  room_->stopView();
+  loop_.runPending();
+  rt::setDebugSink(nullptr);
+  // The free-minutes line, the hundred public lines and the entry; not the hidden one.
+  EXPECT_EQ(debug, (std::vector<std::string>{
+                       "played stream at stay end: 0 pictures received, 0 decoded, 0 shown, 0 dropped, decoder queue "
+                       "at most 0",
+                       "chat log at stay end: 102 lines written, 100 of them the room's public lines"}));
+  ASSERT_NO_FATAL_FAILURE(enterRoom());
+  EXPECT_EQ(room_->chat().written().lines, 1u) << "each stay counts afresh";
+}
+
 TEST_F(ChatTest, BlockedHandlesLeaveTheViewForThisStayOnly) {
   roomSends("writeSup", rt::rtmp::args("C", "やあ", "#111111", 0, 16));
   roomSends("writeSup", rt::rtmp::args("D", "どうも", "#111111", 0, 16));

@@ -245,6 +245,45 @@ TEST_F(ScriptedPeersTest, AChatterTypesBeforeEachVariedLineAndTheSameSeedRepeats
   EXPECT_NE(evenings[0], evenings[2]);
 }
 
+TEST_F(ScriptedPeersTest, AShorterGapSetsTheRoomsPaceEachGapWithinTwoFifthsOfIt) {
+  const auto usual = svc::peers::memberPace(15'000);
+  EXPECT_EQ(usual.everyMs, 15'000);
+  EXPECT_EQ(usual.jitterMs, 6'000) << "the default evening's pace";
+  auto hana = performerOnAir();
+  RoomWatcher watcher(loop_, *network_);
+  const auto pace = svc::peers::memberPace(2'500);
+  std::vector<std::unique_ptr<svc::peers::ScriptedMember>> members;
+  for (const char* id : {"taro", "jiro", "kuro"}) {
+    auto script = memberScript(id, svc::peers::MemberRole::Chatter, 1000);
+    script.lineEveryMs = pace.everyMs;
+    script.lineJitterMs = pace.jitterMs;
+    members.push_back(std::make_unique<svc::peers::ScriptedMember>(loop_, *network_, *client_, script, log()));
+    members.back()->start();
+  }
+  loop_.runPending();
+  for (const auto& m : members) ASSERT_TRUE(m->inRoom());
+  loop_.advance(60'000);
+
+  std::size_t lines = 0;
+  for (const char* handle : {"たろう|", "じろう|", "くろ|"}) {
+    std::vector<long long> at;
+    for (const auto& line : watcher.of("writeSup"))
+      if (line.find(handle) != std::string::npos) at.push_back(std::stoll(line));
+    ASSERT_GE(at.size(), 2u) << handle;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      EXPECT_GE(at[i] - at[i - 1], 1'500) << handle << " line " << i;
+      EXPECT_LE(at[i] - at[i - 1], 3'500) << handle << " line " << i;
+    }
+    lines += at.size();
+  }
+  // Three members, a line each 2.5 s on average: 72 lines in the minute, give or take.
+  EXPECT_GE(lines, 66u);
+  EXPECT_LE(lines, 78u);
+  int counted = 0;
+  for (const auto& m : members) counted += m->chatLinesSent();
+  EXPECT_EQ(static_cast<std::size_t>(counted), lines) << "their own count of lines and stamps";
+}
+
 TEST_F(ScriptedPeersTest, APeeperRegistersAsPeepingAsksTwiceThenJoinsThePartyAndChats) {
   auto hana = performerOnAir();
   svc::peers::ScriptedMember jiro(loop_, *network_, *client_, memberScript("jiro", svc::peers::MemberRole::Peeper), log());

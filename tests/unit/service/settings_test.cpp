@@ -17,11 +17,12 @@ TEST(Settings, DefaultsBindLoopbackAndTakeTheLocalCertificate) {
   EXPECT_EQ(s->siteDir, "/src/service/site");
   EXPECT_FALSE(s->lowPasswordCost);
   EXPECT_EQ(s->idleUploadIntervalSeconds, 60);
+  EXPECT_EQ(s->maxRoomMembers, 20);
   EXPECT_EQ(s->attributionAppToken, "lumodemoapp1");
 }
 
 TEST(Settings, TakesValuesAndRefusesMistakes) {
-  auto s = svc::parseSettings(R"({"httpsPort": 0, "pushPort": 0, "allowPlainRtmp": true, "performerUrlType": "tavi", "idleUploadIntervalSeconds": 3, "attributionAppToken": "abc123def456"})",
+  auto s = svc::parseSettings(R"({"httpsPort": 0, "pushPort": 0, "allowPlainRtmp": true, "performerUrlType": "tavi", "idleUploadIntervalSeconds": 3, "attributionAppToken": "abc123def456", "maxRoomMembers": 60})",
                               svc::sourceTreePaths("/c", "/s"));
   ASSERT_TRUE(s) << s.error().describe();
   EXPECT_EQ(s->httpsPort, 0);
@@ -30,10 +31,12 @@ TEST(Settings, TakesValuesAndRefusesMistakes) {
   EXPECT_EQ(s->performerUrlType, "tavi");
   EXPECT_EQ(s->idleUploadIntervalSeconds, 3);
   EXPECT_EQ(s->attributionAppToken, "abc123def456");
+  EXPECT_EQ(s->maxRoomMembers, 60);
   for (const char* bad : {R"({"httpPort": 1})", R"({"httpsPort": 70000})", R"({"httpsPort": "8443"})",
                           R"({"pushPort": -1})",
                           R"({"performerUrlType": "other"})", R"({"logCustomerToken": "not-a-uuid"})",
                           R"({"stampBonusKey": "short"})", R"({"idleUploadIntervalSeconds": 0})",
+                          R"({"maxRoomMembers": 0})",
                           R"({"attributionAppToken": "abc123def45"})", R"({"attributionAppToken": "ABC123DEF456"})",
                           R"({"attributionAppToken": ""})", "[1]", "{"})
     EXPECT_FALSE(svc::parseSettings(bad, svc::sourceTreePaths("/c", "/s"))) << bad;
