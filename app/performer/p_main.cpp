@@ -81,7 +81,7 @@ PMain::~PMain() {
   *alive_ = false;
   view_ = nullptr;
   host_ = {};
-  close();
+  close(true);
 }
 
 PerformerView& PMain::view() {
@@ -389,7 +389,7 @@ void PMain::logout(int status) {
   chatEnd(status == PelmResources::ADMIN_OUT ? std::string(T::END_ADMIN_OUT) : std::string());
 }
 
-void PMain::close() {
+void PMain::close(bool dropNow) {
   if (stream_ || partnerStream_ || connection_)
     ExternalLogger::log(std::string("stay released: camera and microphone ") + (mediaOn_ ? "detached" : "none") +
                         ", own stream " + (stream_ ? "closed" : "none") + ", partner stream " +
@@ -423,6 +423,7 @@ void PMain::close() {
   auto stream = std::shared_ptr<rt::rtmp::NetStream>(std::move(stream_));
   auto partner = std::shared_ptr<rt::rtmp::NetStream>(std::move(partnerStream_));
   auto player = std::move(partnerPlayer_);
+  if (dropNow) return;
   if (stream || partner || connection)
     services_.loop.post([stream, partner, player, c = std::shared_ptr<rt::rtmp::NetConnection>(std::move(connection))]() mutable {
       stream.reset();

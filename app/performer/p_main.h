@@ -162,8 +162,9 @@ class PMain final : public PerformerIntents {
   void connectHandler();
   // The stay could not be set up (gateway, connect, registration): its end page at once.
   void entryFailed(std::string_view why);
-  // Stops the timers and closes the room, the streams and the connection.
-  void close();
+  // Stops the timers and closes the room, the streams and the connection; they are dropped
+  // on the next turn, or now when the stay itself goes (the loop may be going too).
+  void close(bool dropNow = false);
   void chatEnd(const std::string& text = {});
 
   PMainServices services_;

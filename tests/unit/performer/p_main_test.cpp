@@ -103,6 +103,18 @@ TEST_F(PerformerStayTest, AStreamTheRoomRefusesLosesTheStayWithTheDisconnectedTe
   EXPECT_EQ(room_.disconnects, 1);
 }
 
+// The app may quit with her on air: the loop goes right after the stay, so the stay must
+// leave it nothing of hers to drop.
+TEST_F(PerformerStayTest, AStayDroppedOnAirLetsGoOfItsStreamAndConnectionAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(register_());
+  ASSERT_NO_FATAL_FAILURE(goOnAir());
+  loop_.runPending();
+  const std::size_t before = loop_.pendingCount();
+  stay_.reset();
+  // Only the loopback network's own notices of the closed transport may be left.
+  EXPECT_LE(loop_.pendingCount(), before + 2) << "a task left holding her stream or connection";
+}
+
 TEST_F(PerformerStayTest, OnAirCarriesCameraAndMicrophoneAndTheSiteMakesHerVisibleABreakHidesHerAgain) {
   ASSERT_NO_FATAL_FAILURE(register_());
   ASSERT_NO_FATAL_FAILURE(goOnAir(true));
