@@ -118,7 +118,8 @@ void PMain::initApplication(bool stealth) {
         options_ = std::move(options);
         findMediaServer();
       },
-      [failed](const Value&) { failed("her options were refused"); }, failed);
+      [failed](const Value&) { failed("her options were refused"); },
+      [failed](std::string_view why) { failed("her options: " + std::string(why)); });
 }
 
 std::string PMain::getOption(int item) const { return options_.getOption(item); }
@@ -134,6 +135,9 @@ void PMain::findMediaServer() {
       },
       [this, alive](const Value&) {
         if (alive.lock() && phase_ == Phase::Connecting) entryFailed("the media server's address was refused");
+      },
+      [this, alive](std::string_view why) {
+        if (alive.lock() && phase_ == Phase::Connecting) entryFailed("no media server: " + std::string(why));
       });
 }
 

@@ -57,6 +57,10 @@ TEST_F(PerformerStayTest, AnEntryThatCannotBeSetUpEndsOnTheEndPageAndHoldsNothin
          options();
          ASSERT_TRUE(gateway_.answer("getFCS", Value::object({{"code", Value("x")}}), true));
        }},
+      {"media server's answer lost", {}, [this, options] {
+         options();
+         ASSERT_TRUE(gateway_.fail("getFCS", 502));
+       }},
       {"no media server", {}, [this, options] {
          options();
          ASSERT_TRUE(answerGateway("getFCS", Value::object()));
