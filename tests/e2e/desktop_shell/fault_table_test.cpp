@@ -18,9 +18,11 @@ constexpr const char* kBackAndInAgain =
     "wait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n";
 constexpr const char* kRetryAndTopPage = "tap main_mc.menu_mc.retry_bt\nweb wait-text 60000 ようこそ\n";
 // The two-shot asked on the panel the menu bar opens; she accepts (and ends it after 30 s).
+// The microphone page it opens is closed again.
 constexpr const char* kAskTheTwoShot =
     "tap main_mc.view_mc.menu_mc.shot_bt\nwait 5000 element main_mc.view_mc.shotTab.ok_bt\n"
-    "tap main_mc.view_mc.shotTab.ok_bt\nwait 20000 text 2SHOTモードへ移行しました\n";
+    "tap main_mc.view_mc.shotTab.ok_bt\nwait 20000 text 2SHOTモードへ移行しました\n"
+    "wait 5000 element main_mc.view_mc.menuTab.micMeter_mc\ntap main_mc.view_mc.menuTab.batu_bt\nsleep 300\n";
 // His logout from the chat screen by the back key, then back into her room.
 const QString kLogoutAndInAgain = QString("key back\nwait 5000 element main_mc.view_mc.menuTab\ntap main_mc.view_mc.menuTab.ok_bt\n"
                                           "wait 20000 text ログアウトしました。\n") + kBackAndInAgain;

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                            kBackAndOnAirAgain, {"performer stay entry failed: "}},
         PerformerFaultCase{"fcsGarbage", Journey::PerformerPage, {"getFCS", "garbage"},
                            kStartsNotConnected, Screen::EndPage,
-                           kBackAndOnAirAgain, {"performer stay entry failed: "}},
+                           kBackAndOnAirAgain, {"performer stay entry failed: no media server: "}},
         PerformerFaultCase{"fcsSilent", Journey::PerformerPage, {"getFCS", "silent"},
                            kStartsNotConnected, Screen::EndPage,
                            kBackAndOnAirAgain, {"performer stay entry failed: no registration within the entry's time limit"}},
@@ -157,13 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         PerformerFaultCase{"midStayCloseInATwoShot", Journey::TwoShot, {"performer-midstay", "close"}, kLost,
                            Screen::EndPage, kBackAndOnAirAgain, {kReleasedOnAir, "partner stream closed"}},
         PerformerFaultCase{"serviceRestartOnAir", Journey::OnAir, {"restart"}, kLost, Screen::EndPage,
-                           // Her web session went with the service: the site asks her to log in again.
-                           QString("tap main_mc.menu_mc.title_mc.exit_bt\nweb wait-text 20000 チャットを開始\n"
-                                   "web tap チャットを開始\nweb wait-text 20000 出演者ログイン\n"
-                                   "web tap-css input[name=id]\nweb type sakura\n"
-                                   "web tap-css input[name=pass]\nweb type sakura-demo-102\n"
-                                   "web tap-css button[type=submit]\nweb wait-text 20000 チャットを開始\n") +
-                               kPerformerStart + kPerformerOnAir,
+                           // Her chat login is the app's own: it works on the service come back.
+                           kBackAndOnAirAgain,
                            {kReleasedOnAir}}),
     [](const auto& info) { return std::string(info.param.name); });
 
