@@ -547,8 +547,9 @@ bool RoomApplication::sendSystemMessage(std::int64_t roomCode, const std::string
   if (room == rooms_.end() || text.empty() || text.size() > settings_.maxTextBytes) return false;
   auto* so = roomObject(room->second);
   if (!so) return false;
+  // The office's line as "write" alone: every client writes that handle's "write", so a
+  // "writeSup" beside it would show the notice twice.
   so->send("write", rt::rtmp::args("事務局", text, kSystemColour, 0));
-  so->send("writeSup", rt::rtmp::args("事務局", text, kSystemColour, 0, 16));
   return true;
 }
 

@@ -386,8 +386,9 @@ TEST_F(RoomApplicationTest, AdministratorEnds) {
   Peer& jiro = member("jiro", "jiro-pass");
   EXPECT_TRUE(rooms_->sendSystemMessage(101, "まもなくメンテナンスです"));
   loop_.runPending();
-  ASSERT_NE(taro.lastMessage("writeSup"), nullptr);
-  EXPECT_EQ((*taro.lastMessage("writeSup"))[0].asString(), "事務局");
+  ASSERT_NE(taro.lastMessage("write"), nullptr);
+  EXPECT_EQ((*taro.lastMessage("write"))[0].asString(), "事務局");
+  EXPECT_EQ(taro.lastMessage("writeSup"), nullptr) << "the notice once";
 
   EXPECT_TRUE(rooms_->banMember(2002));
   loop_.runPending();
