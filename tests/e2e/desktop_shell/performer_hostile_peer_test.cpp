@@ -64,10 +64,11 @@ TEST_F(PerformerHostilePeer, HerAppShowsItAsTextFetchesAndOpensNothingItChoseAnd
   for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
     EXPECT_FALSE(r.errors.contains(report)) << r.errors.toStdString();
 
-  // Bounded memory: megabytes of lines and values came in and went again.
+  // Bounded memory: megabytes of lines and values came in and went again (a log that kept
+  // whole lines grew by about 100 MB here).
   ASSERT_GT(before, 0);
   ASSERT_GT(after, 0);
-  EXPECT_LT(after - before, 150 * 1024) << before << " kB before, " << after << " kB after";
+  EXPECT_LT(after - before, 50 * 1024) << before << " kB before, " << after << " kB after";
   std::cout << "performer app VmRSS before the attack " << before << " kB, after " << after << " kB\n";
   // Over-long lines and handles are cut, and say so.
   EXPECT_TRUE(r.transcript.contains("chat line cut: 1048576 bytes of text")) << r.transcript.toStdString();
