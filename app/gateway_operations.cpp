@@ -113,8 +113,9 @@ void getPerformerOptionItems(RemotingService& service, int performerCode, std::v
                PelmResources::OWNER_CODE, performerCode, Value::array(std::move(ids)));
 }
 
-void getFCS(RemotingService& service, std::function<void(std::optional<FcsAddress>)> onResult, FaultHandler onFault) {
-  service.call(operationName("getFCS"), handlers(std::move(onResult), readFcsAddress, std::move(onFault)),
+void getFCS(RemotingService& service, std::function<void(std::optional<FcsAddress>)> onResult, FaultHandler onFault,
+            FailureHandler onFailed) {
+  service.call(operationName("getFCS"), handlers(std::move(onResult), readFcsAddress, std::move(onFault), std::move(onFailed)),
                PelmResources::OWNER_CODE);
 }
 

@@ -77,7 +77,7 @@ void getPerformerOptionItems(RemotingService& service, int performerCode, std::v
                              std::function<void(OptionList)> onResult, FaultHandler onFault = {},
                              FailureHandler onFailed = {});
 void getFCS(RemotingService& service, std::function<void(std::optional<FcsAddress>)> onResult,
-            FaultHandler onFault = {});
+            FaultHandler onFault = {}, FailureHandler onFailed = {});
 void getIllegalWord(RemotingService& service, std::function<void(std::vector<std::string>)> onResult,
                     FaultHandler onFault = {});
 // Whether a quick purchase by card is offered; anything but true reads as false.

@@ -65,8 +65,10 @@ PMain::PMain(PMainServices services, PerformerStayHost host, PerformerView* view
             .typingChanged = [this](const std::string& line) { this->view().typingChanged(line); }}),
       connectionCheck_(services_.loop, CONNECTION_CHECK_MS, 0),
       keepAlive_(services_.loop, KEEP_ALIVE_RANGE.fallback * 1000, 0),
-      twoShotReport_(services_.loop, TWO_SHOT_REPORT_MS, 0) {
+      twoShotReport_(services_.loop, TWO_SHOT_REPORT_MS, 0),
+      entryLimit_(services_.loop, ENTRY_LIMIT_MS, 1) {
   connectionCheck_.onTick = [this] { connectHandler(); };
+  entryLimit_.onTick = [this] { entryFailed("no registration within the entry's time limit"); };
   keepAlive_.onTick = [this] {
     if (isConnected()) connection_->call("updateRoom", {});
   };
@@ -79,7 +81,7 @@ PMain::~PMain() {
   *alive_ = false;
   view_ = nullptr;
   host_ = {};
-  close();
+  close(true);
 }
 
 PerformerView& PMain::view() {
@@ -104,22 +106,39 @@ void PMain::initApplication(bool stealth) {
     if (alive.lock()) illegalWords_ = std::move(words);
   });
   if (code_ <= 0) return;
-  gateway::getPerformerOptionItems(*gateway_, static_cast<int>(code_), gateway::OptionList::performerIds(),
-                                   [this, alive](gateway::OptionList options) {
-                                     if (!alive.lock() || phase_ != Phase::Connecting) return;
-                                     options_ = std::move(options);
-                                     findMediaServer();
-                                   });
+  entryLimit_.reset();
+  entryLimit_.start();
+  auto failed = [this, alive](std::string_view why) {
+    if (alive.lock() && phase_ == Phase::Connecting) entryFailed(why);
+  };
+  gateway::getPerformerOptionItems(
+      *gateway_, static_cast<int>(code_), gateway::OptionList::performerIds(),
+      [this, alive](gateway::OptionList options) {
+        if (!alive.lock() || phase_ != Phase::Connecting) return;
+        options_ = std::move(options);
+        findMediaServer();
+      },
+      [failed](const Value&) { failed("her options were refused"); },
+      [failed](std::string_view why) { failed("her options: " + std::string(why)); });
 }
 
 std::string PMain::getOption(int item) const { return options_.getOption(item); }
 
 void PMain::findMediaServer() {
   std::weak_ptr<bool> alive = alive_;
-  gateway::getFCS(*gateway_, [this, alive](std::optional<gateway::FcsAddress> fcs) {
-    if (!alive.lock() || phase_ != Phase::Connecting || !fcs || fcs->fcs.empty()) return;
-    connect(fcs->fcs, fcs->suffixId);
-  });
+  gateway::getFCS(
+      *gateway_,
+      [this, alive](std::optional<gateway::FcsAddress> fcs) {
+        if (!alive.lock() || phase_ != Phase::Connecting) return;
+        if (!fcs || fcs->fcs.empty()) return entryFailed("no media server in the answer");
+        connect(fcs->fcs, fcs->suffixId);
+      },
+      [this, alive](const Value&) {
+        if (alive.lock() && phase_ == Phase::Connecting) entryFailed("the media server's address was refused");
+      },
+      [this, alive](std::string_view why) {
+        if (alive.lock() && phase_ == Phase::Connecting) entryFailed("no media server: " + std::string(why));
+      });
 }
 
 void PMain::connect(const std::string& server, const std::string& suffix) {
@@ -139,7 +158,7 @@ void PMain::connect(const std::string& server, const std::string& suffix) {
                                           {"isSendMail", Value(false)}});
   auto started = connection_->connect(
       address, rt::rtmp::args(PelmResources::OWNER_CODE, 0, User::PERFORMER, id_, pass_, options));
-  if (!started) ExternalLogger::warn("performer room address not usable: " + started.error().describe());
+  if (!started) entryFailed("room address not usable: " + started.error().describe());
 }
 
 void PMain::onStatus(const rt::rtmp::NetStatus& status) {
@@ -148,15 +167,27 @@ void PMain::onStatus(const rt::rtmp::NetStatus& status) {
     const Value& result = status.application()["result"];
     if (result.isString()) {
       connectionCheck_.stop();
+      ExternalLogger::warn("performer connect refused: " + result.text().substr(0, 64));
       chatEnd(PelmResources::getFemaleErrMsg(result.text()));
+    } else if (phase_ == Phase::Connecting) {
+      entryFailed("the connect failed without a result (" + status.code + ")");
     }
   }
-  // A close is found by the connection check.
+  // Before registration a close is the entry's failure; after it the connection check finds it.
+  if (status.code == st::kConnectClosed && phase_ == Phase::Connecting) entryFailed("the connection closed before registration");
+}
+
+void PMain::entryFailed(std::string_view why) {
+  if (phase_ != Phase::Connecting) return;
+  ExternalLogger::warn("performer stay entry failed: " + std::string(why));
+  chatEnd(PelmResources::getFemaleErrMsg("ng"));
 }
 
 void PMain::registered(const Arguments& args) {
   if (phase_ != Phase::Connecting || args.empty()) return;
   const Value& record = args[0];
+  if (!record.hasProperties()) return entryFailed("her registration record is no object");
+  entryLimit_.stop();
   handle_ = record["handle"].asString();
   code_ = record["code"].asInt();
   roomCode_ = record["roomCode"].asInt();
@@ -191,7 +222,13 @@ void PMain::registered(const Arguments& args) {
   publisher_.prepare(quality_, micVol_);
   if (auto* camera = publisher_.camera()) view().showPreview(camera->preview());
   stream_->onStatus = [this](const rt::rtmp::NetStatus& s) {
-    if (s.code == "NetStream.Publish.Start") publishStart();
+    if (s.code == "NetStream.Publish.Start") return publishStart();
+    // Her picture cannot reach the room: the stay is lost.
+    if (s.level == "error" && s.code.starts_with("NetStream.Publish.")) {
+      ExternalLogger::warn("performer stream refused: " + s.code);
+      connectionCheck_.stop();
+      chatEnd(std::string(T::END_DISCONNECTED));
+    }
   };
   stream_->publish(std::to_string(roomCode_));
   restStart();
@@ -365,7 +402,12 @@ void PMain::logout(int status) {
   chatEnd(status == PelmResources::ADMIN_OUT ? std::string(T::END_ADMIN_OUT) : std::string());
 }
 
-void PMain::close() {
+void PMain::close(bool dropNow) {
+  if (stream_ || partnerStream_ || connection_)
+    ExternalLogger::log(std::string("stay released: camera and microphone ") + (mediaOn_ ? "detached" : "none") +
+                        ", own stream " + (stream_ ? "closed" : "none") + ", partner stream " +
+                        (partnerStream_ ? "closed" : "none") + ", connection " + (connection_ ? "closed" : "none"));
+  entryLimit_.stop();
   keepAlive_.stop();
   twoShotReport_.stop();
   if (dia_) dia_->stopDiaTimer();
@@ -394,6 +436,7 @@ void PMain::close() {
   auto stream = std::shared_ptr<rt::rtmp::NetStream>(std::move(stream_));
   auto partner = std::shared_ptr<rt::rtmp::NetStream>(std::move(partnerStream_));
   auto player = std::move(partnerPlayer_);
+  if (dropNow) return;
   if (stream || partner || connection)
     services_.loop.post([stream, partner, player, c = std::shared_ptr<rt::rtmp::NetConnection>(std::move(connection))]() mutable {
       stream.reset();

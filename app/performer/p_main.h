@@ -64,6 +64,8 @@ class PMain final : public PerformerIntents {
   static constexpr int PERFORMER_SCREEN = 3;
   static constexpr rt::TimeMs CONNECTION_CHECK_MS = 15000;
   static constexpr rt::TimeMs TWO_SHOT_REPORT_MS = 60000;
+  // From the stay's start to her registration; an entry that takes longer has failed.
+  static constexpr rt::TimeMs ENTRY_LIMIT_MS = 30000;
   enum class Phase { Idle, Connecting, Registered, Ended };
 
   PMain(PMainServices services, PerformerStayHost host, PerformerView* view);
@@ -131,6 +133,7 @@ class PMain final : public PerformerIntents {
   rt::TimeMs keepAliveMs() const { return keepAlive_.delay(); }
   bool keepAliveRunning() const { return keepAlive_.running(); }
   bool connectionCheckRunning() const { return connectionCheck_.running(); }
+  bool entryLimitRunning() const { return entryLimit_.running(); }
   ImageUpload* snapshots() { return snapshots_.get(); }
   DiaAction* diamonds() { return dia_.get(); }
   rt::rtmp::NetStream* outgoing() { return stream_.get(); }
@@ -158,8 +161,11 @@ class PMain final : public PerformerIntents {
   void restEnd();
   void applyPoints(long long points);
   void connectHandler();
-  // Stops the timers and closes the room, the streams and the connection.
-  void close();
+  // The stay could not be set up (gateway, connect, registration): its end page at once.
+  void entryFailed(std::string_view why);
+  // Stops the timers and closes the room, the streams and the connection; they are dropped
+  // on the next turn, or now when the stay itself goes (the loop may be going too).
+  void close(bool dropNow = false);
   void chatEnd(const std::string& text = {});
 
   PMainServices services_;
@@ -172,6 +178,7 @@ class PMain final : public PerformerIntents {
   rt::Timer connectionCheck_;
   rt::Timer keepAlive_;
   rt::Timer twoShotReport_;
+  rt::Timer entryLimit_;
 
   std::string id_;
   std::string pass_;

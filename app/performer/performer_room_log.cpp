@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "app/chat/chat_line_markup.h"
 #include "app/chat/string_util.h"
 #include "app/performer/performer_texts.h"
 #include "app/resource/message_level.h"
+#include "runtime/core/debug_output.h"
 
 namespace app::performer {
 namespace {
@@ -37,6 +39,15 @@ void PerformerRoomLog::writeWel(std::string_view handle, std::string_view text, 
       !contains(handle, "エージェント") && !contains(handle, "事務局"))
     return;
   if (context_.screenShown && !context_.screenShown()) return;
+  // Lines come from any room client: her log and the history she hands to newcomers keep no
+  // more of a line than the comment list can show.
+  const std::string_view keptText = ChatLineMarkup::cutUtf8(text, ChatLineMarkup::kMaxTextBytes);
+  const std::string_view keptHandle = ChatLineMarkup::cutUtf8(handle, ChatLineMarkup::kMaxHandleBytes);
+  if (keptText.size() != text.size() || keptHandle.size() != handle.size())
+    rt::debugOut("chat line cut: " + std::to_string(text.size()) + " bytes of text, " + std::to_string(handle.size()) +
+                 " of handle");
+  text = keptText;
+  handle = keptHandle;
   changeInputStatus(handle, false);
   std::string shown = StringUtil::replace("ショット", "SHOT", text);
   shown = StringUtil::replace("*のぞき*から", "のぞき会員様から", shown);

@@ -130,9 +130,10 @@ http::Response AdminRoutes::fault(const http::FormFields& form) {
     return http::Response::text(400, parsed.error().message + "\n");
   }
   if (parsed->stage == FaultStage::MidStay) {
-    const int struck = rooms_.strikeMembers(parsed->kind);
-    log_("admin: " + describeFault(*parsed) + " on " + std::to_string(struck) + " member connection(s)");
-    return http::Response::text(200, "OK " + std::to_string(struck) + " member connection(s)\n");
+    const int struck = rooms_.strikeMidStay(parsed->kind, parsed->performer);
+    const std::string struckText = std::to_string(struck) + (parsed->performer ? " performer" : " member") + " connection(s)";
+    log_("admin: " + describeFault(*parsed) + " on " + struckText);
+    return http::Response::text(200, "OK " + struckText + "\n");
   }
   if (auto set = faults_.set(*parsed); !set) return http::Response::text(400, set.error().message + "\n");
   log_("admin: fault " + describeFault(*parsed));

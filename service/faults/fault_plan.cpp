@@ -37,6 +37,10 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 4> kKinds{{
     {FaultKind::Garbage, "garbage"},
 }};
 
+constexpr std::string_view kPerformerPrefix = "performer-";
+constexpr std::array<FaultStage, 4> kPerformerStages{FaultStage::Connect, FaultStage::Registration, FaultStage::Publish,
+                                                     FaultStage::MidStay};
+
 bool endsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -48,6 +52,14 @@ rt::Result<Fault> parseFault(std::string_view stage, std::string_view kind) {
   const auto k = std::find_if(kKinds.begin(), kKinds.end(), [&](const auto& p) { return p.second == kind; });
   if (k == kKinds.end()) return rt::makeError("unknown fault kind \"" + std::string(kind) + "\" (silent, close, 500, garbage)");
   fault.kind = k->first;
+  if (stage.starts_with(kPerformerPrefix)) {
+    auto own = parseFault(stage.substr(kPerformerPrefix.size()), kind);
+    if (!own || std::find(kPerformerStages.begin(), kPerformerStages.end(), own->stage) == kPerformerStages.end())
+      return rt::makeError("unknown fault stage \"" + std::string(stage) +
+                           "\" (a performer's stages: connect, registration, publish, midstay)");
+    own->performer = true;
+    return own;
+  }
   const auto s = std::find_if(kStages.begin(), kStages.end(), [&](const StageName& n) { return n.name == stage; });
   if (s != kStages.end()) {
     if (fault.kind == FaultKind::ServerError && !s->serverError)
@@ -66,6 +78,7 @@ std::string describeFault(const Fault& fault) {
   std::string stage = fault.operation;
   for (const auto& s : kStages)
     if (s.stage == fault.stage && fault.stage != FaultStage::GatewayOperation) stage = s.name;
+  if (fault.performer) stage = std::string(kPerformerPrefix) + stage;
   for (const auto& [kind, name] : kKinds)
     if (kind == fault.kind) return stage + " " + std::string(name);
   return stage;
@@ -95,14 +108,15 @@ std::string garbageBytes(std::size_t size) {
 
 rt::Status FaultPlan::set(Fault fault) {
   if (fault.stage == FaultStage::MidStay) return rt::makeError("a mid-stay fault acts at once and is not planned");
-  std::erase_if(faults_, [&](const Fault& f) { return f.stage == fault.stage && f.operation == fault.operation; });
+  std::erase_if(faults_, [&](const Fault& f) { return f.stage == fault.stage && f.operation == fault.operation && f.performer == fault.performer;
+  });
   faults_.push_back(std::move(fault));
   return {};
 }
 
-std::optional<FaultKind> FaultPlan::at(FaultStage stage, std::string_view operation) const {
+std::optional<FaultKind> FaultPlan::at(FaultStage stage, std::string_view operation, bool performer) const {
   for (const auto& f : faults_)
-    if (f.stage == stage && f.operation == operation) return f.kind;
+    if (f.stage == stage && f.operation == operation && f.performer == performer) return f.kind;
   return std::nullopt;
 }
 

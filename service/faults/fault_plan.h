@@ -9,7 +9,9 @@
 //
 // The plan holds at most one fault a stage (a gateway operation is a stage of its own);
 // each place that serves a stage asks it with at(). "midstay" is not held: it acts once,
-// at once, on every member's room connection.
+// at once, on every member's room connection. The room stages a performer goes through
+// as well (connect, registration, publish, midstay) act on her side when named with
+// "performer-" ("performer-connect close"), on the members' side otherwise.
 
 #include <optional>
 #include <string>
@@ -41,6 +43,7 @@ struct Fault {
   FaultStage stage = FaultStage::UpdateDocument;
   std::string operation;  // the gateway operation's name; empty for every other stage
   FaultKind kind = FaultKind::Silent;
+  bool performer = false;  // a room stage on the performer's connection instead of the members'
 
   bool operator==(const Fault&) const = default;
 };
@@ -66,8 +69,9 @@ class FaultPlan {
   // an act, not a plan.
   rt::Status set(Fault fault);
   void clear() { faults_.clear(); }
-  // The kind planned at `stage` (for a gateway operation: at that operation).
-  std::optional<FaultKind> at(FaultStage stage, std::string_view operation = {}) const;
+  // The kind planned at `stage` (for a gateway operation: at that operation), on the
+  // members' side or the performer's.
+  std::optional<FaultKind> at(FaultStage stage, std::string_view operation = {}, bool performer = false) const;
   const std::vector<Fault>& faults() const { return faults_; }
 
  private:

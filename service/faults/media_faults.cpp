@@ -2,8 +2,8 @@
 
 namespace svc {
 
-std::optional<FaultKind> MediaFaults::strike(FaultStage stage, std::uint64_t connectionId) {
-  const auto kind = plan_.at(stage);
+std::optional<FaultKind> MediaFaults::strike(FaultStage stage, std::uint64_t connectionId, bool performer) {
+  const auto kind = plan_.at(stage, {}, performer);
   if (kind == FaultKind::Silent || kind == FaultKind::Close) act(*kind, connectionId);
   return kind;
 }

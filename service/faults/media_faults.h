@@ -29,9 +29,9 @@ class MediaFaults {
   void detach(std::uint64_t connectionId) { sockets_.erase(connectionId); }
 
   const FaultPlan& plan() const { return plan_; }
-  // The kind planned at `stage`, its socket part already done on the connection: silent
+  // The kind planned at `stage` (on the side the connection is), its socket part already done on the connection: silent
   // holds it and close closes it. 500 and garbage are the stage's own to answer.
-  std::optional<FaultKind> strike(FaultStage stage, std::uint64_t connectionId);
+  std::optional<FaultKind> strike(FaultStage stage, std::uint64_t connectionId, bool performer = false);
   // Does `kind` to the connection's socket now: holds it, closes it, or (garbage) writes
   // bytes that are no RTMP. A 500 does nothing here.
   void act(FaultKind kind, std::uint64_t connectionId);

@@ -74,9 +74,9 @@ void RoomApplication::onConnect(ServerConnection& client) {
       !args[3].isString() || !args[4].isString())
     return refuse(client, "ng", "connect arguments malformed");
   const auto role = *integer(args[2]);
-  if (role == kRoleMember && faults_)
-    if (const auto kind = faults_->strike(FaultStage::Connect, client.id())) {
-      log_("fault: member " + describeFault({FaultStage::Connect, {}, *kind}));
+  if ((role == kRoleMember || role == kRolePerformer) && faults_)
+    if (const auto kind = faults_->strike(FaultStage::Connect, client.id(), role == kRolePerformer)) {
+      log_("fault: " + describeFault({FaultStage::Connect, {}, *kind, role == kRolePerformer}));
       if (*kind == FaultKind::ServerError) return refuse(client, "ng", "injected fault");
       if (*kind == FaultKind::Garbage) faults_->act(*kind, client.id());
       return;
@@ -111,6 +111,10 @@ void RoomApplication::connectPerformer(ServerConnection& client, const Arguments
   seats_[client.id()] = Seat{true, room.code};
   client.accept();
   setPerformerStatus(room);
+  if (const auto kind = seatFault(FaultStage::Registration, client)) {
+    if (*kind == FaultKind::Garbage) client.callClient("registerUserInfo", "garbage");
+    return;
+  }
   client.callClient(
       "registerUserInfo",
       Value::object({{"handle", Value(performer->handle)},
@@ -157,7 +161,7 @@ void RoomApplication::connectMember(ServerConnection& client, const Arguments& a
   guest.seenAt = loop_.now();
   seats_[client.id()] = Seat{false, room.code};
   client.accept();
-  if (const auto kind = memberFault(FaultStage::Registration, client)) {
+  if (const auto kind = seatFault(FaultStage::Registration, client)) {
     // A record that is no object: the registration's garbage.
     if (*kind == FaultKind::Garbage) client.callClient("registerUserInfo", "garbage");
     return;
@@ -188,16 +192,17 @@ void RoomApplication::connectMember(ServerConnection& client, const Arguments& a
   sendMemberList(room);
 }
 
-std::optional<FaultKind> RoomApplication::memberFault(FaultStage stage, const ServerConnection& client) {
+std::optional<FaultKind> RoomApplication::seatFault(FaultStage stage, const ServerConnection& client) {
   const auto seat = seats_.find(client.id());
-  if (!faults_ || seat == seats_.end() || seat->second.performer) return std::nullopt;
-  const auto kind = faults_->strike(stage, client.id());
-  if (kind) log_("fault: member " + describeFault({stage, {}, *kind}));
+  if (!faults_ || seat == seats_.end()) return std::nullopt;
+  const bool performer = seat->second.performer;
+  const auto kind = faults_->strike(stage, client.id(), performer);
+  if (kind) log_("fault: " + describeFault({stage, {}, *kind, performer}));
   return kind;
 }
 
 bool RoomApplication::allowPlay(ServerConnection& client, std::uint32_t streamId, const std::string& name) {
-  const auto kind = memberFault(FaultStage::Play, client);
+  const auto kind = seatFault(FaultStage::Play, client);
   if (!kind) return true;
   if (*kind == FaultKind::ServerError)
     client.sendStreamStatus(streamId, "NetStream.Play.Failed", "error", "Playing " + name + " failed.");
@@ -215,24 +220,24 @@ bool RoomApplication::allowPlay(ServerConnection& client, std::uint32_t streamId
 }
 
 bool RoomApplication::allowSharedObjectUse(ServerConnection& client, const std::string&) {
-  const auto kind = memberFault(FaultStage::SharedObjectJoin, client);
+  const auto kind = seatFault(FaultStage::SharedObjectJoin, client);
   if (kind == FaultKind::Garbage) faults_->act(*kind, client.id());
   return !kind;
 }
 
-int RoomApplication::strikeMembers(FaultKind kind) {
+int RoomApplication::strikeMidStay(FaultKind kind, bool performers) {
   if (!faults_ || kind == FaultKind::ServerError) return 0;
   std::vector<std::uint64_t> ids;
-  for (const auto& [roomCode, room] : rooms_)
-    for (const auto& [id, guest] : room.guests) ids.push_back(id);
+  for (const auto& [id, seat] : seats_)
+    if (seat.performer == performers) ids.push_back(id);
   for (auto id : ids) faults_->act(kind, id);
-  log_("fault: " + describeFault({FaultStage::MidStay, {}, kind}) + " on " + std::to_string(ids.size()) +
-       " member connection(s)");
+  log_("fault: " + describeFault({FaultStage::MidStay, {}, kind, performers}) + " on " + std::to_string(ids.size()) +
+       (performers ? " performer" : " member") + " connection(s)");
   return static_cast<int>(ids.size());
 }
 
 bool RoomApplication::allowPublish(ServerConnection& client, const std::string& name) {
-  if (const auto kind = memberFault(FaultStage::Publish, client)) {
+  if (const auto kind = seatFault(FaultStage::Publish, client)) {
     if (*kind == FaultKind::Garbage) faults_->act(*kind, client.id());
     return false;
   }
@@ -542,8 +547,9 @@ bool RoomApplication::sendSystemMessage(std::int64_t roomCode, const std::string
   if (room == rooms_.end() || text.empty() || text.size() > settings_.maxTextBytes) return false;
   auto* so = roomObject(room->second);
   if (!so) return false;
+  // The office's line as "write" alone: every client writes that handle's "write", so a
+  // "writeSup" beside it would show the notice twice.
   so->send("write", rt::rtmp::args("事務局", text, kSystemColour, 0));
-  so->send("writeSup", rt::rtmp::args("事務局", text, kSystemColour, 0, 16));
   return true;
 }
 

@@ -72,9 +72,9 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
   bool ringChime(std::int64_t roomCode);
 
   std::size_t roomCount() const { return rooms_.size(); }
-  // A mid-stay fault: `kind` done now to every member's room connection (500 has no
-  // meaning here); how many it struck.
-  int strikeMembers(FaultKind kind);
+  // A mid-stay fault: `kind` done now to every member's room connection, or every
+  // performer's (500 has no meaning here); how many it struck.
+  int strikeMidStay(FaultKind kind, bool performers);
 
  private:
   struct Guest {
@@ -127,7 +127,7 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
   std::shared_ptr<rt::rtmp::ServerConnection> performerOf(const Room& room) const { return room.performer.lock(); }
   std::int64_t rateFor(const Room& room, const Guest& guest) const;
   // The fault planned at `stage` when `client` is a member's connection (see MediaFaults::strike).
-  std::optional<FaultKind> memberFault(FaultStage stage, const rt::rtmp::ServerConnection& client);
+  std::optional<FaultKind> seatFault(FaultStage stage, const rt::rtmp::ServerConnection& client);
 
   rt::EventLoop& loop_;
   ServiceState& state_;

@@ -28,10 +28,11 @@ namespace {
 
 // What the command does: its form and actions.
 const char* usageText() {
-  return "usage: lumo-service peers [--port-file F | --url URL] [--seed FILE] [--performer ID] "
+  return "usage: lumo-service peers [--port-file F | --url URL] [--seed FILE] [--performer ID] [--room CODE] "
          "[--member ID[:ROLE]]... [--crowd] [--hostile] [--lines N] [--gap-ms N] [--random-seed N] [--plain-rtmp]\n"
          "  defaults: performer hana, member taro (chatter), accounts and passwords from service/demo_seed.json;\n"
-         "  --performer \"\" or --member \"\" runs none of them\n"
+         "  --performer \"\" or --member \"\" runs none of them; with no performer, --room CODE is the room\n"
+         "  the members enter (a performer of the app on air there)\n"
          "  roles: chatter (lines after a typing notice, every third turn a stamp), peeper (enters peeping,\n"
          "  sends two requests, then joins the party), twoshot (asks once for a two-shot when he is the main\n"
          "  member and sends the synthetic camera and tone), whisperer (every other turn a whisper),\n"
@@ -73,6 +74,8 @@ int runPeersCommand(const QStringList& arguments) {
   const QCommandLineOption performerOpt("performer", "Login id of the scripted performer (\"\" for none).", "id");
   const QCommandLineOption memberOpt("member", "A scripted member, login id and role (repeatable; \"\" for none).",
                                      "id[:role]");
+  const QCommandLineOption roomOpt("room", "With no scripted performer: the code of the room the members enter "
+                                   "(default: the seed's first performer).", "code");
   const QCommandLineOption crowdOpt("crowd", "The demo's room of five people.");
   const QCommandLineOption hostileOpt("hostile", "Also the hostile member kuro.");
   const QCommandLineOption linesOpt("lines", "Turns each member (but the hostile) takes before logging out.", "n");
@@ -81,8 +84,8 @@ int runPeersCommand(const QStringList& arguments) {
   const QCommandLineOption plainOpt("plain-rtmp",
                                     "The service allows plain RTMP (else taken from the port file's \"rtmp\").");
   const QCommandLineOption helpOpt({"h", "help"}, "This text.");
-  cli.addOptions({helpOpt, portFileOpt, urlOpt, seedOpt, performerOpt, memberOpt, crowdOpt, hostileOpt, linesOpt,
-                  gapOpt, seedRandomOpt, plainOpt});
+  cli.addOptions({helpOpt, portFileOpt, urlOpt, seedOpt, performerOpt, roomOpt, memberOpt, crowdOpt, hostileOpt,
+                  linesOpt, gapOpt, seedRandomOpt, plainOpt});
   if (!cli.parse(QStringList{"lumo-service peers"} + arguments)) return usage(cli.errorText().toStdString());
 
   if (cli.isSet(helpOpt)) {
@@ -156,6 +159,11 @@ int runPeersCommand(const QStringList& arguments) {
   };
   std::unique_ptr<peers::ScriptedPerformer> performer;
   std::int64_t roomCode = 0;
+  if (cli.isSet(roomOpt)) {
+    bool ok = false;
+    roomCode = cli.value(roomOpt).toLongLong(&ok);
+    if (!ok || roomCode <= 0 || !performerId.empty()) return usage("--room takes a performer code, with --performer \"\"");
+  }
   if (!performerId.empty()) {
     const PerformerSeed* account = nullptr;
     for (const auto& p : seed->performers)

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -52,24 +53,32 @@ struct AppRun {
   QString errors;
 };
 
-// The scripted performer alone on air (`lumo-service peers --member ""`) for one test.
-class ScriptedPerformer {
+// `lumo-service peers ARGS...` for one test: scripted people in a room.
+class ScriptedPeers {
  public:
-  explicit ScriptedPerformer(const service_e2e::ServiceProcess& service) {
+  ScriptedPeers(const service_e2e::ServiceProcess& service, const QStringList& args) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(LUMO_SERVICE_EXE, {"peers", "--port-file", QString::fromStdString(service.portFile()), "--member", ""});
+    process_.start(LUMO_SERVICE_EXE, QStringList{"peers", "--port-file", QString::fromStdString(service.portFile())} + args);
   }
-  ~ScriptedPerformer() { (void)stop(); }
+  ~ScriptedPeers() { (void)stop(); }
   bool started() { return process_.waitForStarted(10'000); }
-  // Ends her run; whether she ended in time.
+  // Ends their run; whether they ended in time.
   bool stop() {
     if (process_.state() == QProcess::NotRunning) return true;
     process_.terminate();
     return process_.waitForFinished(10'000);
   }
+  QString output() { return QString::fromUtf8(process_.readAll()); }
+  QProcess& process() { return process_; }
 
  private:
   QProcess process_;
+};
+
+// The scripted performer alone on air (`lumo-service peers --member ""`).
+class ScriptedPerformer : public ScriptedPeers {
+ public:
+  explicit ScriptedPerformer(const service_e2e::ServiceProcess& service) : ScriptedPeers(service, {"--member", ""}) {}
 };
 
 class DesktopShell : public ::testing::Test {
@@ -187,6 +196,22 @@ inline void expectRetryPage(const QImage& retry) {
   EXPECT_EQ(rgb(retry, 120, 700), kWhite);  // the card
 }
 
+// The resident memory of a running process, from /proc, in kB (0 when unreadable).
+inline long residentKb(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  const QString text = QString::fromUtf8(status.readAll());
+  const auto match = QRegularExpression(R"(VmRSS:\s+(\d+) kB)").match(text);
+  return match.hasMatch() ? match.captured(1).toLong() : 0;
+}
+
+// The time stamp (ms since the script began) of the transcript's line holding `text`, or -1.
+inline long long stampOf(const QString& transcript, const QString& text) {
+  for (const QString& line : transcript.split('\n'))
+    if (line.contains(text)) return line.section(" ms", 0, 0).trimmed().toLongLong();
+  return -1;
+}
+
 inline constexpr const char* kRetryPage = "wait 20000 text 通信に失敗しました\nscreenshot retry.png\n";
 inline constexpr const char* kTopPage = "web wait-text 60000 ようこそ\nsleep 800\nscreenshot top.png\n";
 // The demo member logs in through the site's form by tapping and typing; the member page.
@@ -199,5 +224,18 @@ inline constexpr const char* kMemberLogin =
 inline constexpr const char* kEnterHerRoom =
     "web wait-text 60000 チャットに入る\nweb tap チャットに入る\n"
     "wait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n";
+
+// The performer sakura (102) from the top page to the site's performer page.
+inline constexpr const char* kPerformerPage =
+    "web wait-text 60000 ようこそ\nweb tap 出演者の方はこちら\nweb wait-text 20000 出演者ログイン\n"
+    "web tap-css input[name=id]\nweb type sakura\n"
+    "web tap-css input[name=pass]\nweb type sakura-demo-102\n"
+    "web tap-css button[type=submit]\nweb wait-text 20000 チャットを開始\n";
+// From the performer page to the performer screen on a break.
+inline constexpr const char* kPerformerStart =
+    "web tap チャットを開始\nwait 30000 element main_mc.pview_mc\nwait 30000 text 準備でき次第お仕事開始を押して下さい\n";
+// From the performer screen on a break to on air.
+inline constexpr const char* kPerformerOnAir =
+    "tap main_mc.pview_mc.start_mc.start_bt\nwait 10000 text お仕事開始。頑張って下さいね♪\n";
 
 }  // namespace desktop_shell

@@ -17,10 +17,19 @@ constexpr const char* kBackAndInAgain =
     "tap main_mc.menu_mc.title_mc.exit_bt\nweb wait-text 20000 チャットに入る\nweb tap チャットに入る\n"
     "wait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n";
 constexpr const char* kRetryAndTopPage = "tap main_mc.menu_mc.retry_bt\nweb wait-text 60000 ようこそ\n";
+// The two-shot asked on the panel the menu bar opens; she accepts (and ends it after 30 s).
+// The microphone page it opens is closed again.
+constexpr const char* kAskTheTwoShot =
+    "tap main_mc.view_mc.menu_mc.shot_bt\nwait 5000 element main_mc.view_mc.shotTab.ok_bt\n"
+    "tap main_mc.view_mc.shotTab.ok_bt\nwait 20000 text 2SHOTモードへ移行しました\n"
+    "wait 5000 element main_mc.view_mc.menuTab.micMeter_mc\ntap main_mc.view_mc.menuTab.batu_bt\nsleep 300\n";
+// His logout from the chat screen by the back key, then back into her room.
+const QString kLogoutAndInAgain = QString("key back\nwait 5000 element main_mc.view_mc.menuTab\ntap main_mc.view_mc.menuTab.ok_bt\n"
+                                          "wait 20000 text ログアウトしました。\n") + kBackAndInAgain;
 // The retry page of the start screen.
 constexpr const char* kRetryShown = "wait 45000 text 通信に失敗しました\nexpect frame main_mc.menu_mc 3\n";
 
-enum class Journey { Start, LoggedIn, InRoom, Buying };
+enum class Journey { Start, LoggedIn, InRoom, TwoShot, Buying };
 // What the member sees once the failure is on the screen.
 enum class Screen { RetryPage, EndPage, WebPage, ChatScreen };
 
@@ -43,6 +52,7 @@ QString journeyScript(Journey journey) {
     case Journey::Start: return {};
     case Journey::LoggedIn: return QString(kTopPage) + kMemberLogin + "web wait-text 60000 チャットに入る\n";
     case Journey::InRoom: return QString(kTopPage) + kMemberLogin + kEnterHerRoom;
+    case Journey::TwoShot: return QString(kTopPage) + kMemberLogin + kEnterHerRoom + kAskTheTwoShot;
     case Journey::Buying:
       return QString(kTopPage) + kMemberLogin + "web tap ポイント購入\nweb wait-text 20000 356ポイント\n";
   }
@@ -57,6 +67,9 @@ TEST_P(FaultTable, TheAppEndsOnTheRightScreenAndWorksAgainOnceCleared) {
   service.setHttpsPort(port);  // a restart keeps the address the app has
   service.setStorePublicKey(storeKey.publicKeyBase64);
   service.setFaults(c.startFaults);
+  // Charged by the minute, as in service: a two-shot charged every second would soon bring
+  // up the purchase suggestion.
+  service.setChargeIntervalSeconds(60);
   ASSERT_TRUE(service.start()) << service.output();
   auto performer = std::make_unique<ScriptedPerformer>(service);
   ASSERT_TRUE(performer->started());
@@ -147,6 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"midStayClose", {}, Journey::InRoom, {"midstay", "close"},
                   "wait 30000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage, kBackAndInAgain,
                   {"stay released: performer stream closed, own stream none, connection closed"}},
+        // His own stream in a two-shot is refused: the two-shot and the stay go on without it.
+        FaultCase{"publish500", {}, Journey::InRoom, {"publish", "500"},
+                  QString(kAskTheTwoShot) + "wait 60000 text パーティへ移行しました。\n", Screen::ChatScreen,
+                  kLogoutAndInAgain, {"two-shot: own stream closed, camera and microphone released"}},
+        FaultCase{"midStayCloseInATwoShot", {}, Journey::TwoShot, {"midstay", "close"},
+                  "wait 30000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage, kBackAndInAgain,
+                  {"stay released: performer stream closed, own stream closed, camera and microphone detached, "
+                   "connection closed"}},
         FaultCase{"serviceRestartMidStay", {}, Journey::InRoom, {"restart"},
                   "wait 60000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage, kBackAndInAgain,
                   {"stay released: performer stream closed"}},

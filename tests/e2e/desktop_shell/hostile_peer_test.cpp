@@ -4,29 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 
 #include "tests/e2e/desktop_shell/desktop_shell_fixture.h"
 
 namespace {
 
 using namespace desktop_shell;
-
-// The resident memory of a running process, from /proc, in kB (0 when unreadable).
-long residentKb(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  const QString text = QString::fromUtf8(status.readAll());
-  const auto match = QRegularExpression(R"(VmRSS:\s+(\d+) kB)").match(text);
-  return match.hasMatch() ? match.captured(1).toLong() : 0;
-}
-
-// The time stamp (ms since the script began) of the transcript's line holding `text`, or -1.
-long long stampOf(const QString& transcript, const QString& text) {
-  for (const QString& line : transcript.split('\n'))
-    if (line.contains(text)) return line.section(" ms", 0, 0).trimmed().toLongLong();
-  return -1;
-}
 
 class HostilePeer : public DesktopShell {};
 

@@ -19,12 +19,7 @@ int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
 }
 
 // From the top page through the site's performer page to the performer screen on a break.
-constexpr const char* kPerformerLogin =
-    "web wait-text 60000 ようこそ\nweb tap 出演者の方はこちら\nweb wait-text 20000 出演者ログイン\n"
-    "web tap-css input[name=id]\nweb type sakura\n"
-    "web tap-css input[name=pass]\nweb type sakura-demo-102\n"
-    "web tap-css button[type=submit]\nweb wait-text 20000 チャットを開始\nweb tap チャットを開始\n"
-    "wait 30000 element main_mc.pview_mc\nwait 30000 text 準備でき次第お仕事開始を押して下さい\n";
+const QString kPerformerLogin = QString(kPerformerPage) + kPerformerStart;
 
 // The member app: its own folder for the script, transcript, screenshots and data.
 class PerformerStay : public DesktopShell {

@@ -39,6 +39,86 @@ TEST_F(PerformerStayTest, AnAbsentCodeAsksNothingFurtherAndNeverConnects) {
   EXPECT_TRUE(room_.connects.empty());
 }
 
+// Every way the stay can fail to be set up ends it on the end page, with nothing left held.
+TEST_F(PerformerStayTest, AnEntryThatCannotBeSetUpEndsOnTheEndPageAndHoldsNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> breaks;   // before the hand-over
+    std::function<void()> answers;  // the gateway's answers, up to the failure
+  };
+  auto options = [this] { ASSERT_TRUE(answerGateway("getPerformerOptionItems", Value::array())); };
+  auto toRoom = [this, options] {
+    options();
+    ASSERT_TRUE(answerGateway("getFCS", fcs()));
+  };
+  const Case cases[] = {
+      {"options refused", {}, [this] { ASSERT_TRUE(gateway_.fail("getPerformerOptionItems", 500)); }},
+      {"media server refused", {}, [this, options] {
+         options();
+         ASSERT_TRUE(gateway_.answer("getFCS", Value::object({{"code", Value("x")}}), true));
+       }},
+      {"media server's answer lost", {}, [this, options] {
+         options();
+         ASSERT_TRUE(gateway_.fail("getFCS", 502));
+       }},
+      {"no media server", {}, [this, options] {
+         options();
+         ASSERT_TRUE(answerGateway("getFCS", Value::object()));
+       }},
+      {"record no object", [this] { room_.record = Value("garbage"); }, toRoom},
+      {"no record in time", [this] { room_.registers = false; }, [this, toRoom] {
+         toRoom();
+         EXPECT_TRUE(stay_->entryLimitRunning());
+         loop_.advance(PMain::ENTRY_LIMIT_MS);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stay_.reset();
+    loop_.runPending();
+    room_ = {};
+    endPages_.clear();
+    makeStay();
+    if (c.breaks) c.breaks();
+    stay_->setParameter("sakura", "sakura-pass", kCode);
+    stay_->initApplication();
+    c.answers();
+    loop_.runPending();
+    EXPECT_EQ(stay_->phase(), PMain::Phase::Ended);
+    EXPECT_EQ(endPages_, std::vector<std::string>{"接続できませんでした"});
+    EXPECT_FALSE(stay_->isConnected());
+    EXPECT_FALSE(stay_->entryLimitRunning());
+    EXPECT_FALSE(stay_->connectionCheckRunning());
+    EXPECT_EQ(room_.disconnects, static_cast<int>(room_.connects.size())) << "the connection closed";
+  }
+}
+
+TEST_F(PerformerStayTest, AStreamTheRoomRefusesLosesTheStayWithTheDisconnectedText) {
+  room_.refusesPublish = true;
+  stay_->setParameter("sakura", "sakura-pass", kCode);
+  stay_->initApplication();
+  ASSERT_TRUE(answerGateway("getPerformerOptionItems", Value::array()));
+  ASSERT_TRUE(answerGateway("getFCS", fcs()));
+  loop_.runPending();
+  EXPECT_EQ(stay_->phase(), PMain::Phase::Ended);
+  EXPECT_EQ(endPages_, std::vector<std::string>{"サーバーから切断されました。"});
+  EXPECT_EQ(stay_->outgoing(), nullptr);
+  EXPECT_FALSE(stay_->carriesMedia());
+  EXPECT_EQ(room_.disconnects, 1);
+}
+
+// The app may quit with her on air: the loop goes right after the stay, so the stay must
+// leave it nothing of hers to drop.
+TEST_F(PerformerStayTest, AStayDroppedOnAirLetsGoOfItsStreamAndConnectionAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(register_());
+  ASSERT_NO_FATAL_FAILURE(goOnAir());
+  loop_.runPending();
+  const std::size_t before = loop_.pendingCount();
+  stay_.reset();
+  // Only the loopback network's own notices of the closed transport may be left.
+  EXPECT_LE(loop_.pendingCount(), before + 2) << "a task left holding her stream or connection";
+}
+
 TEST_F(PerformerStayTest, OnAirCarriesCameraAndMicrophoneAndTheSiteMakesHerVisibleABreakHidesHerAgain) {
   ASSERT_NO_FATAL_FAILURE(register_());
   ASSERT_NO_FATAL_FAILURE(goOnAir(true));

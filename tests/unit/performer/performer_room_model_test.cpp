@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/chat/chat_line_markup.h"
 #include "app/performer/interval_clamp.h"
 #include "app/performer/live_util.h"
 #include "app/performer/member_list.h"
@@ -113,6 +114,15 @@ TEST_F(LogTest, HiddenLinesShowOnlyFromTheOfficeAndNothingShowsOffScreen) {
   log.writeWel("たろう", "z", "#009F9F", 0);
   ASSERT_EQ(log.display().size(), 1u);
   EXPECT_EQ(log.display()[0].text, "y");
+}
+
+TEST_F(LogTest, OverLongLinesAndHandlesAreKeptOnlyAsFarAsTheCommentListShows) {
+  log.writeWel(std::string(100'000, 'h'), std::string(1 << 20, 'x'), "#009F9F", 0);
+  ASSERT_EQ(log.display().size(), 1u);
+  EXPECT_EQ(log.display()[0].text.size(), app::ChatLineMarkup::kMaxTextBytes);
+  EXPECT_EQ(log.display()[0].handle.size(), app::ChatLineMarkup::kMaxHandleBytes);
+  ASSERT_EQ(log.history().size(), 1u);
+  EXPECT_EQ(log.history()[0].text.size(), app::ChatLineMarkup::kMaxTextBytes) << "nor in the history handed on";
 }
 
 TEST_F(LogTest, TheHistoryKeepsTheLast50LinesWhileChattingOutsideATwoShot) {

@@ -35,6 +35,8 @@ struct Received {
 class FakePerformerRoom final : public rt::rtmp::ServerApplication {
  public:
   std::string refusal;
+  bool registers = true;         // false: the connect is accepted and no record follows
+  bool refusesPublish = false;
   Value record = Value::object({{"handle", Value("さくら")},
                                 {"code", Value(102)},
                                 {"roomCode", Value(102)},
@@ -54,7 +56,7 @@ class FakePerformerRoom final : public rt::rtmp::ServerApplication {
     if (!refusal.empty()) return client.reject(Value::object({{"result", Value(refusal)}}));
     client.accept();
     performer = client.weak_from_this();
-    client.callClient("registerUserInfo", record);
+    if (registers) client.callClient("registerUserInfo", record);
   }
   void onCall(rt::rtmp::ServerConnection& client, const std::string& name, double, const Arguments& args) override {
     calls.push_back({name, args});
@@ -62,7 +64,7 @@ class FakePerformerRoom final : public rt::rtmp::ServerApplication {
   }
   bool allowPublish(rt::rtmp::ServerConnection&, const std::string& name) override {
     published.push_back(name);
-    return true;
+    return !refusesPublish;
   }
   void onDisconnect(rt::rtmp::ServerConnection&) override { ++disconnects; }
   void onSharedObjectMessage(rt::rtmp::ServerConnection&, rt::rtmp::ServerSharedObject&, const std::string& name,

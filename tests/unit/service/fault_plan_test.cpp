@@ -36,6 +36,11 @@ TEST(FaultPlan, ReadsEachStageAndKindAndRefusesWhatHasNoMeaning) {
       {"publish", "garbage", Fault{FaultStage::Publish, "", FaultKind::Garbage}},
       {"midstay", "close", Fault{FaultStage::MidStay, "", FaultKind::Close}},
       {"settlement", "garbage", Fault{FaultStage::Settlement, "", FaultKind::Garbage}},
+      {"performer-connect", "500", Fault{FaultStage::Connect, "", FaultKind::ServerError, true}},
+      {"performer-midstay", "close", Fault{FaultStage::MidStay, "", FaultKind::Close, true}},
+      {"performer-registration", "500", std::nullopt},
+      {"performer-play", "close", std::nullopt},  // she plays no stage of a member's alone
+      {"performer-update", "500", std::nullopt},
       {"handshake", "500", std::nullopt},  // a handshake has no error answer
       {"registration", "500", std::nullopt},
       {"midstay", "500", std::nullopt},

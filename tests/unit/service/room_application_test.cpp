@@ -386,8 +386,9 @@ TEST_F(RoomApplicationTest, AdministratorEnds) {
   Peer& jiro = member("jiro", "jiro-pass");
   EXPECT_TRUE(rooms_->sendSystemMessage(101, "まもなくメンテナンスです"));
   loop_.runPending();
-  ASSERT_NE(taro.lastMessage("writeSup"), nullptr);
-  EXPECT_EQ((*taro.lastMessage("writeSup"))[0].asString(), "事務局");
+  ASSERT_NE(taro.lastMessage("write"), nullptr);
+  EXPECT_EQ((*taro.lastMessage("write"))[0].asString(), "事務局");
+  EXPECT_EQ(taro.lastMessage("writeSup"), nullptr) << "the notice once";
 
   EXPECT_TRUE(rooms_->banMember(2002));
   loop_.runPending();
@@ -541,12 +542,18 @@ TEST_F(RoomApplicationTest, ThePerformerLeavingEndsHerMembersStay) {
 
 namespace {
 
-TEST_F(RoomApplicationTest, InjectedFaultsActAtTheirStageOnMembersConnectionsOnly) {
+TEST_F(RoomApplicationTest, InjectedFaultsActAtTheirStageOnTheSideTheyNamed) {
   Peer& hana = performer();
   auto lastId = [this] { return std::to_string(network_->lastServerConnection()->id()); };
   ASSERT_TRUE(plan_.set(*svc::parseFault("connect", "500")));
   EXPECT_EQ(member("taro", "taro-pass").refusal(), "ng");
-  EXPECT_TRUE(performer("yuki", "yuki-pass").last("registerUserInfo")) << "a performer's connect is no member's";
+  // Her side's faults are named for her and leave the members' alone, and the other way round.
+  ASSERT_TRUE(plan_.set(*svc::parseFault("performer-registration", "garbage")));
+  Peer& yuki = performer("yuki", "yuki-pass");
+  ASSERT_TRUE(yuki.last("registerUserInfo")) << "a member's connect fault is not hers";
+  EXPECT_TRUE((*yuki.last("registerUserInfo"))[0].isString()) << "her record is no object";
+  ASSERT_TRUE(plan_.set(*svc::parseFault("performer-connect", "500")));
+  EXPECT_EQ(performer("yuki", "yuki-pass").refusal(), "ng");
 
   ASSERT_TRUE(plan_.set(*svc::parseFault("connect", "silent")));
   Peer& held = member("taro", "taro-pass");
@@ -580,9 +587,12 @@ TEST_F(RoomApplicationTest, InjectedFaultsActAtTheirStageOnMembersConnectionsOnl
 
   // Mid-stay: every member seated in a room, and no one else, now.
   socketActs_.clear();
-  EXPECT_EQ(rooms_->strikeMembers(svc::FaultKind::Close), 3);
+  EXPECT_EQ(rooms_->strikeMidStay(svc::FaultKind::Close, false), 3);
   EXPECT_EQ(socketActs_.size(), 3u);
-  EXPECT_EQ(rooms_->strikeMembers(svc::FaultKind::ServerError), 0);
+  EXPECT_EQ(rooms_->strikeMidStay(svc::FaultKind::ServerError, false), 0);
+  socketActs_.clear();
+  EXPECT_EQ(rooms_->strikeMidStay(svc::FaultKind::Close, true), 2) << "hana and yuki";
+  EXPECT_EQ(socketActs_.size(), 2u);
   (void)hana;
 }
 
