@@ -7,7 +7,7 @@
 // so picture and sound keep together.
 // When the decoder falls behind (its queue too long, or media waiting more than about a
 // second), video waits for the next key frame and sound is dropped, and the speaker keeps
-// only its newest AudioOutput::kFeedUs of sound, so playback never drifts.
+// only its newest SpeakerFeed::kMaxUs of sound, so playback never drifts.
 
 #include <cstdint>
 #include <deque>
