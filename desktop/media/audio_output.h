@@ -1,9 +1,8 @@
 #pragma once
 // The speaker: interleaved 16-bit samples at one rate and channel count into a Qt
-// Multimedia audio sink on the loop's thread. The sink pulls from a feed that holds what
-// was played into it (the newest kFeedUs of it) and gives silence while there is none, so
-// the device never stops on an underrun and its clock keeps running; the silence is not
-// counted as played sound, the sound passed over is.
+// Multimedia audio sink on the loop's thread. The sink pulls from a short feed
+// (speaker_feed.h) that gives silence while there is no sound, and holds kDeviceBufferUs
+// itself.
 // Absent (null) when the machine has no output device or it refuses the format; players
 // then decode and drop the sound.
 
@@ -11,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "desktop/media/speaker_feed.h"
 
 class QAudioSink;
 
@@ -24,14 +25,14 @@ class AudioOutput {
 
   int sampleRate() const { return sampleRate_; }
   int channels() const { return channels_; }
-  // Plays the samples at `volume` (0-1) after those before. Of the sound waiting, the
-  // newest kFeedUs is kept: a slow or stalled device never holds up the loop, and what it
-  // plays stays with the stream.
+  // Plays the samples at `volume` (0-1) after those before. Of the sound waiting, only the
+  // newest is kept (SpeakerFeed): a slow or stalled device never holds up the loop, and what
+  // it plays stays with the stream.
   void play(const std::vector<std::int16_t>& samples, double volume);
   // How much of the sound given to play() the device has played (or passed over) so far.
   std::int64_t playedMicroseconds() const;
 
-  static constexpr std::int64_t kFeedUs = 400'000;
+  static constexpr std::int64_t kDeviceBufferUs = 60'000;
 
  private:
   class Feed;

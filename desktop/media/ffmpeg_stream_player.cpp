@@ -208,8 +208,7 @@ void FfmpegStreamPlayer::playSound(const DecodedSound& sound, std::int64_t timeM
       return;
     }
     timeline_.start(sound.sampleRate);
-    lastPlayedUs_ = 0;
-    playedMovedAt_ = loop_.now();
+    speakerClock_.start(loop_.now());
   }
   output_->play(sound.samples, volume_);
   timeline_.written(timeMs, sound.frames());
@@ -218,14 +217,9 @@ void FfmpegStreamPlayer::playSound(const DecodedSound& sound, std::int64_t timeM
 
 std::optional<std::int64_t> FfmpegStreamPlayer::soundHeard() {
   if (!output_) return std::nullopt;
-  const std::int64_t played = output_->playedMicroseconds();
-  if (played != lastPlayedUs_) {
-    lastPlayedUs_ = played;
-    playedMovedAt_ = loop_.now();
-  } else if (loop_.now() - playedMovedAt_ > kSoundStallMs) {
-    return std::nullopt;  // a device that stopped playing is no clock
-  }
-  return timeline_.timeAt(played);
+  const auto played = speakerClock_.playedUs(output_->playedMicroseconds(), loop_.now());
+  if (!played) return std::nullopt;  // a device that stopped playing is no clock
+  return timeline_.timeAt(*played);
 }
 
 }  // namespace desk::media

@@ -7,7 +7,7 @@
 // so picture and sound keep together.
 // When the decoder falls behind (its queue too long, or media waiting more than about a
 // second), video waits for the next key frame and sound is dropped, and the speaker keeps
-// only its newest AudioOutput::kFeedUs of sound, so playback never drifts.
+// only its newest SpeakerFeed::kMaxUs of sound, so playback never drifts.
 
 #include <cstdint>
 #include <deque>
@@ -24,6 +24,7 @@
 #include "desktop/media/playback_lag.h"
 #include "desktop/media/sound_decoder.h"
 #include "desktop/media/sound_timeline.h"
+#include "desktop/media/speaker_clock.h"
 #include "runtime/media/audio_tag.h"
 #include "runtime/media/stream_player.h"
 
@@ -48,8 +49,6 @@ class FfmpegStreamPlayer final : public rt::media::StreamPlayer {
   // a second of the busiest stream (Nellymoser's 86 sound frames and 25 pictures), so that
   // a publisher's burst at its start is not taken for a slow decoder.
   static constexpr std::size_t kMaxBacklog = 112;
-  // A speaker whose position has not moved for this long is no clock until it moves again.
-  static constexpr rt::TimeMs kSoundStallMs = 100;
   // Decoded sound waits for the pictures of its time, which encoders send later (their
   // look-ahead and B-frames), at most this long ahead of them; without pictures for
   // kPicturelessMs (a stream of sound alone, a camera switched off) it plays at once.
@@ -97,8 +96,7 @@ class FfmpegStreamPlayer final : public rt::media::StreamPlayer {
   std::deque<WaitingSound> soundWaiting_;  // decoded, not yet given to the speaker
   std::optional<std::int64_t> newestPictureMs_;
   rt::TimeMs pictureAt_ = 0;  // when the newest picture was decoded
-  std::int64_t lastPlayedUs_ = 0;
-  rt::TimeMs playedMovedAt_ = 0;
+  SpeakerClock speakerClock_;
   PictureScheduler scheduler_;
   double volume_ = 1;
   rt::media::PlaybackCounts counts_;

@@ -70,7 +70,11 @@ void QtMicrophone::readCaptured() {
   for (; pending_.size() - used >= frameSize; used += frameSize) {
     std::vector<std::int16_t> frame(pending_.begin() + static_cast<std::ptrdiff_t>(used),
                                     pending_.begin() + static_cast<std::ptrdiff_t>(used + frameSize));
-    const std::uint32_t now = mediaClockMs();
+    // A read brings several frames at once: each is stamped when its first sample was
+    // captured (the last sample read was captured about now), so their times run on with
+    // the sound instead of all sharing the moment of the read.
+    const std::uint32_t now = mediaClockMs() - static_cast<std::uint32_t>((pending_.size() - used) * 1000 /
+                                                                           rt::media::kSpeexSampleRate);
     const auto settings = this->settings();
     worker_.post([this, frame = std::move(frame), settings, now, generation = generation_]() mutable {
       auto tag = voice_.process(frame, settings, now);
