@@ -19,6 +19,7 @@
 #include "tests/support/fake_gateway.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/fake_media_devices.h"
+#include "tests/support/recording_room.h"
 #include "tests/unit/rtmp/loopback_network.h"
 
 namespace performer_test {
@@ -27,12 +28,7 @@ using rt::amf0::Value;
 using rt::rtmp::Arguments;
 using app::performer::BroadcastStatus;
 
-struct Received {
-  std::string name;
-  Arguments args;
-};
-
-class FakePerformerRoom final : public rt::rtmp::ServerApplication {
+class FakePerformerRoom final : public testing_support::RecordingRoom {
  public:
   std::string refusal;
   bool registers = true;         // false: the connect is accepted and no record follows
@@ -44,12 +40,8 @@ class FakePerformerRoom final : public rt::rtmp::ServerApplication {
                                 {"roomUpdateInterval", Value(30)},
                                 {"isForceTwoShot", Value(false)},
                                 {"enableForceLogoutWithoutPeeping", Value(false)}});
-  std::vector<Arguments> connects;
-  std::vector<Received> calls;
-  std::vector<Received> roomMessages;
   std::vector<std::string> published;
   std::weak_ptr<rt::rtmp::ServerConnection> performer;
-  int disconnects = 0;
 
   void onConnect(rt::rtmp::ServerConnection& client) override {
     connects.push_back(client.connectArgs());
@@ -58,31 +50,9 @@ class FakePerformerRoom final : public rt::rtmp::ServerApplication {
     performer = client.weak_from_this();
     if (registers) client.callClient("registerUserInfo", record);
   }
-  void onCall(rt::rtmp::ServerConnection& client, const std::string& name, double, const Arguments& args) override {
-    calls.push_back({name, args});
-    if (name == "logout") client.close();
-  }
   bool allowPublish(rt::rtmp::ServerConnection&, const std::string& name) override {
     published.push_back(name);
     return !refusesPublish;
-  }
-  void onDisconnect(rt::rtmp::ServerConnection&) override { ++disconnects; }
-  void onSharedObjectMessage(rt::rtmp::ServerConnection&, rt::rtmp::ServerSharedObject&, const std::string& name,
-                             const Arguments& args) override {
-    roomMessages.push_back({name, args});
-  }
-
-  std::vector<Arguments> callsNamed(std::string_view name) const {
-    std::vector<Arguments> out;
-    for (const auto& c : calls)
-      if (c.name == name) out.push_back(c.args);
-    return out;
-  }
-  std::vector<Arguments> messagesNamed(std::string_view name) const {
-    std::vector<Arguments> out;
-    for (const auto& m : roomMessages)
-      if (m.name == name) out.push_back(m.args);
-    return out;
   }
 };
 

@@ -25,6 +25,7 @@
 #include "tests/support/fake_http_client.h"
 #include "tests/support/fake_media_devices.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/recording_room.h"
 #include "tests/unit/rtmp/loopback_network.h"
 
 namespace room_test {
@@ -32,15 +33,10 @@ namespace room_test {
 using rt::amf0::Value;
 using rt::rtmp::Arguments;
 
-struct Received {
-  std::string name;
-  Arguments args;
-};
-
 // Accepts the member (or refuses him with `refusal`), sends the registration record, and
 // records his calls and his messages to the room's shared object. `silent` accepts and
 // sends nothing more; `closes` accepts and closes.
-class FakeRoom final : public rt::rtmp::ServerApplication {
+class FakeRoom final : public testing_support::RecordingRoom {
  public:
   std::string refusal;
   bool silent = false;
@@ -52,11 +48,7 @@ class FakeRoom final : public rt::rtmp::ServerApplication {
                                 {"freeTime", Value(5)},
                                 {"isPeepingLogin", Value(false)},
                                 {"loginCode", Value("No.1")}});
-  std::vector<Arguments> connects;
-  std::vector<Received> calls;
-  std::vector<Received> roomMessages;
   std::weak_ptr<rt::rtmp::ServerConnection> member;
-  int disconnects = 0;
 
   void onConnect(rt::rtmp::ServerConnection& client) override {
     connects.push_back(client.connectArgs());
@@ -65,28 +57,6 @@ class FakeRoom final : public rt::rtmp::ServerApplication {
     if (closes) return client.close();
     member = client.weak_from_this();
     if (!silent) client.callClient("registerUserInfo", record);
-  }
-  void onCall(rt::rtmp::ServerConnection& client, const std::string& name, double, const Arguments& args) override {
-    calls.push_back({name, args});
-    if (name == "logout") client.close();
-  }
-  void onDisconnect(rt::rtmp::ServerConnection&) override { ++disconnects; }
-  void onSharedObjectMessage(rt::rtmp::ServerConnection&, rt::rtmp::ServerSharedObject&, const std::string& name,
-                             const Arguments& args) override {
-    roomMessages.push_back({name, args});
-  }
-
-  std::vector<Arguments> callsNamed(std::string_view name) const {
-    std::vector<Arguments> out;
-    for (const auto& c : calls)
-      if (c.name == name) out.push_back(c.args);
-    return out;
-  }
-  std::vector<Arguments> messagesNamed(std::string_view name) const {
-    std::vector<Arguments> out;
-    for (const auto& m : roomMessages)
-      if (m.name == name) out.push_back(m.args);
-    return out;
   }
 };
 
