@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/movie_controller.h"
+#include "app/view/male/panel_on_top.h"
 #include "app/view/male/pop_up_place.h"
 #include "runtime/display/stage.h"
 
@@ -81,10 +82,7 @@ void ShotTabAction::showPage(int frame) {
   panel_.gotoAndStop(frame);
   panel_.setVisible(true);
   placePopUp(panel_);
-  if (view_.children().back().get() != &panel_) {
-    auto kept = view_.removeChild(panel_);
-    view_.addChild(std::move(kept));
-  }
+  putOnTop(view_, panel_);
 }
 
 // The waiting page follows from the stay once the request is out: a member who may not ask

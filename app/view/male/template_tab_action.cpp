@@ -9,6 +9,7 @@
 #include "app/resource/pelm_resources.h"
 #include "app/resource/store_names.h"
 #include "app/utils/external_logger.h"
+#include "app/view/male/panel_on_top.h"
 
 namespace app {
 namespace {
@@ -135,7 +136,7 @@ void TemplateTabAction::addTab(std::string_view type) {
   showPage(tabPosition_);
   panel_.setVisible(true);
   // On top of everything on the chat screen, the other pop-ups included.
-  if (view_.children().back().get() != &panel_) view_.addChild(view_.removeChild(panel_));
+  putOnTop(view_, panel_);
 }
 
 void TemplateTabAction::showTabs(int selected) {
