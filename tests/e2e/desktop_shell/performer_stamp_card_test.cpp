@@ -1,8 +1,8 @@
 // The performer's stamp card in the running app against the real service: the operator
 // leaves sakura's card one stamp short with a one-minute interval; she goes on air alone,
-// earns the tenth stamp, taps the badge for her bonus, which the service pays once, and
-// closes the confirmation, after which the empty card counts again. A second tap on the
-// badge claims nothing more.
+// earns the tenth stamp, taps the badge for her bonus, which the service pays once (her
+// points on screen follow), and closes the confirmation, after which the empty card counts
+// again. A second tap on the badge claims nothing more.
 #include "tests/e2e/desktop_shell/desktop_shell_fixture.h"
 
 namespace desktop_shell {
@@ -68,9 +68,11 @@ TEST_F(PerformerStampCard, HerTenthStampOnAirEarnsOneBonusAndTheClearedCardCount
   EXPECT_FALSE(QString::fromStdString(service.output()).contains("increase_performerpoint")) << service.output();
   EXPECT_FALSE(r.errors.contains("event stamp bonus")) << r.errors.toStdString();
 
-  // The badge fills the card; after it is closed the card's paper shows again.
+  // Her points on the waiting face: the 100 of the bonus once it was paid.
   const QImage badge = shot("badge.png"), cleared = shot("cleared.png");
   ASSERT_EQ(badge.size(), QSize(1920, 1080));
+  EXPECT_GT(changedPixels(badge, cleared, QRect(1496, 212, 360, 60)), 300) << "her points changed";
+  // The badge fills the card; after it is closed the card's paper shows again.
   const QRect cardArea(656 + 40, 256 + 40, 320, 540);
   EXPECT_LT(pixelsNear(badge, kWhite, cardArea), cardArea.width() * cardArea.height() / 4);
   EXPECT_GT(pixelsNear(cleared, kWhite, cardArea), cardArea.width() * cardArea.height() / 2);

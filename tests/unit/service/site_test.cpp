@@ -72,6 +72,7 @@ class SiteTest : public ::testing::Test {
                                              [this] { return now_; },
                                              [this](std::string_view line) { logged_.emplace_back(line); });
     site_->setBase("https://127.0.0.1:8443");
+    site_->onPerformerPoints([this](std::int64_t code) { pointsChanged_.push_back(code); });
   }
 
   static const StoreKey& storeKey() {
@@ -116,6 +117,7 @@ class SiteTest : public ::testing::Test {
   std::unique_ptr<svc::web::Site> site_;
   std::int64_t now_ = 1'700'000'000;
   std::vector<std::string> logged_;
+  std::vector<std::int64_t> pointsChanged_;
 };
 
 TEST_F(SiteTest, UrlSetHasEveryKeyInBothSections) {
@@ -286,6 +288,7 @@ TEST_F(SiteTest, PerformerEndpointsKeepTheirState) {
   EXPECT_NE(get(bonus).body, "");
   EXPECT_EQ(state_->performer(101)->points, 100);
   EXPECT_EQ(state_->stampBonuses()->size(), 1u);
+  EXPECT_EQ(pointsChanged_, std::vector<std::int64_t>{101}) << "her room is told of the grant only";
 
   const std::string diamond = "performerCode=101&memberCode=2001";
   EXPECT_EQ(post("/account/performer/diamond/add_diamond.php", "application/x-www-form-urlencoded", diamond).body,
