@@ -419,6 +419,9 @@ rt::Result<bool> ServiceState::transferPoints(std::int64_t memberCode, std::int6
 }
 
 rt::Result<int> ServiceState::stampCardState(std::int64_t performerCode, std::int64_t now) {
+  // A card whose bonus was paid but whose clear never came (a request lost on the way)
+  // starts again here, or it would stay full and refused for good.
+  if (auto s = clearStampCard(performerCode, now); !s) return s.error();
   auto p = performer(performerCode);
   if (!p) return rt::makeError("unknown performer");
   if (p->stamps < kCardSize)

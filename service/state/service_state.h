@@ -84,8 +84,9 @@ class ServiceState {
   // Moves `points` from the member to the performer; false when the member has too few.
   rt::Result<bool> transferPoints(std::int64_t memberCode, std::int64_t performerCode, std::int64_t points);
 
-  // Stamp card: the state request starts the interval; a stamp is added only once a
-  // whole interval (less a small tolerance) has passed since the last one.
+  // Stamp card: the state request starts the interval (and empties a card whose bonus was
+  // paid); a stamp is added only once a whole interval (less a small tolerance) has passed
+  // since the last one.
   rt::Result<int> stampCardState(std::int64_t performerCode, std::int64_t now);
   rt::Result<int> addStamp(std::int64_t performerCode, std::int64_t now);
   // A granted bonus credits the performer and is kept in the bonus list.

@@ -147,10 +147,13 @@ TEST_F(ServiceStateTest, TheOperatorSetsACardThatStartsItsIntervalAndCanBePaidAg
   EXPECT_EQ(*state->claimStampBonus(101, 100, t + 60), BonusOutcome::Granted);
   EXPECT_EQ(state->performer(101)->points, 200);
   EXPECT_EQ(state->stampBonuses()->size(), 2u);
+  // Paid, but the clear was lost: her next look at the card finds it empty, not full and refused.
+  EXPECT_EQ(*state->stampCardState(101, t + 90), 0);
+  EXPECT_EQ(*state->claimStampBonus(101, 100, t + 90), BonusOutcome::CardNotFull);
   for (const auto& [stamps, minutes] : std::vector<std::pair<int, int>>{{-1, 20}, {11, 20}, {5, 0}, {5, 24 * 60 + 1}})
     EXPECT_FALSE(state->setStampCard(101, stamps, minutes, t)) << stamps << " stamps every " << minutes;
   EXPECT_FALSE(state->setStampCard(999, 5, 20, t));
-  EXPECT_EQ(state->performer(101)->stamps, 10);
+  EXPECT_EQ(state->performer(101)->stamps, 0);
 }
 
 
