@@ -112,7 +112,9 @@ int runAdminCommand(const QStringList& arguments) {
     path = "/admin/reports";
   } else if (action == "stamp-card" && rest.size() == 4) {
     path = "/admin/stamp-card";
-    form = {{"performer", rest[1].toStdString()}, {"stamps", rest[2].toStdString()}, {"interval", rest[3].toStdString()}};
+    form = {{"performer", rest[1].toStdString()},
+            {"stamps", rest[2].toStdString()},
+            {"interval", rest[3].toStdString()}};
   } else if (action == "stamp-bonuses" && rest.size() == 1) {
     path = "/admin/stamp-bonuses";
   } else {

@@ -167,8 +167,9 @@ http::Response AdminRoutes::stampCard(const http::FormFields& form) {
   if (!minutes) return refuse(400, "interval must be 1 to 1440 minutes");
   // The performer by her code, else by her login.
   std::optional<std::int64_t> code;
+  if (const auto byCode = web::parseCode(who); byCode && state_.performer(*byCode)) code = *byCode;
   for (const auto& p : state_.performers())
-    if (std::to_string(p.code) == who || p.loginId == who) code = p.code;
+    if (!code && p.loginId == who) code = p.code;
   if (!code) return refuse(404, "no such performer");
   if (auto s = state_.setStampCard(*code, *stamps, *minutes, clock_()); !s)
     return refuse(500, "stamp card not stored: " + s.error().describe());

@@ -14,8 +14,9 @@ namespace {
 class AdminRoutesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state_ = service_test::seededState(dir_, R"({"members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}],
-                                                "performers": [{"code": 102, "id": "sakura", "password": "p", "handle": "さくら"}]})");
+    state_ = service_test::seededState(
+        dir_, R"({"members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}],
+                  "performers": [{"code": 102, "id": "sakura", "password": "p", "handle": "さくら"}]})");
     ASSERT_TRUE(state_);
     rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
                                                     [] { return 0; });

@@ -274,7 +274,8 @@ TEST_F(SiteTest, PerformerEndpointsKeepTheirState) {
   EXPECT_EQ(get("/common/stamp/check.php?flag=1&performerCode=101&d=1").body, "0");  // too early
   now_ += 20 * 60;
   EXPECT_EQ(get("/common/stamp/check.php?flag=1&performerCode=101&d=1").body, "1");
-  const std::string bonus = "/pelm/fss/16605/increase_performerpoint?point=100&key=lumo_stamp_bonus&performerCode=101&d=1";
+  const std::string bonus =
+      "/pelm/fss/16605/increase_performerpoint?point=100&key=lumo_stamp_bonus&performerCode=101&d=1";
   EXPECT_EQ(get(bonus).status, 409);
   // A full card is paid once: the grant is an empty answer, a second claim a refusal with text.
   ASSERT_TRUE(state_->setStampCard(101, 10, 20, now_));
