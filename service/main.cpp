@@ -240,7 +240,9 @@ int main(int argc, char** argv) {
   svc::PushServer pushServer(tls, push, {.maxChannels = settings.maxConnections}, log);
   auto pushPort = pushServer.listen(bind, static_cast<quint16>(settings.pushPort));
   if (!pushPort) return fail(pushPort.error().describe());
-  svc::AdminRoutes admin(rooms, **state, push, faults, adminToken, log);
+  site.onPerformerPoints([&rooms](std::int64_t code) { rooms.tellPerformerPoints(code); });
+  svc::AdminRoutes admin(rooms, **state, push, faults, adminToken, [] { return QDateTime::currentSecsSinceEpoch(); },
+                         log);
   for (const char* path : svc::AdminRoutes::kPaths)
     site.addRoute(path, [&admin](const svc::http::Request& r) { return admin.handle(r); });
 

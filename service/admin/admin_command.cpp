@@ -33,7 +33,11 @@ const char* usageText() {
          "  fault STAGE KIND    break a stage: KIND silent, close, 500 or garbage; STAGE update,\n"
          "                      urlset, pages, a gateway operation's name, handshake, connect,\n"
          "                      registration, join, play, publish, settlement, or midstay (at once)\n"
-         "  fault clear         every stage works again\n";
+         "  fault clear         every stage works again\n"
+         "  stamp-card PERFORMER STAMPS MINUTES\n"
+         "                      set a performer's (code or login) stamp card: 0 to 10 stamps, one\n"
+         "                      every 1 to 1440 minutes on air, counted from now, no bonus paid yet\n"
+         "  stamp-bonuses       the granted stamp-card bonuses, one JSON line each\n";
 }
 
 int usage(const char* why) {
@@ -106,6 +110,13 @@ int runAdminCommand(const QStringList& arguments) {
     path = "/admin/attribution";
   } else if (action == "reports" && rest.size() == 1) {
     path = "/admin/reports";
+  } else if (action == "stamp-card" && rest.size() == 4) {
+    path = "/admin/stamp-card";
+    form = {{"performer", rest[1].toStdString()},
+            {"stamps", rest[2].toStdString()},
+            {"interval", rest[3].toStdString()}};
+  } else if (action == "stamp-bonuses" && rest.size() == 1) {
+    path = "/admin/stamp-bonuses";
   } else {
     return usage("unknown action or wrong number of arguments");
   }
@@ -123,7 +134,8 @@ int runAdminCommand(const QStringList& arguments) {
   if (!answer) return std::cerr << "lumo-service admin: no answer\n", 1;
   if (!*answer) return std::cerr << "lumo-service admin: " << answer->error().describe() << "\n", 1;
   // The listing is printed bare, so that it can be read as JSON lines.
-  if ((path == "/admin/attribution" || path == "/admin/reports") && (*answer)->isSuccess()) return std::cout << (*answer)->body, 0;
+  const bool listing = path == "/admin/attribution" || path == "/admin/reports" || path == "/admin/stamp-bonuses";
+  if (listing && (*answer)->isSuccess()) return std::cout << (*answer)->body, 0;
   std::cout << (*answer)->status << " " << (*answer)->body;
   return (*answer)->isSuccess() ? 0 : 1;
 }

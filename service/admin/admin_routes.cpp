@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <charconv>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "service/http/form.h"
@@ -16,6 +19,15 @@ namespace {
 bool isCategory(std::string_view text) {
   return !text.empty() && text.size() <= AdminRoutes::kMaxPushCategoryBytes &&
          text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string_view::npos;
+}
+
+// A whole decimal number from `low` to `high` and nothing else.
+std::optional<int> smallNumber(std::string_view text, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
+  return value;
 }
 
 bool sameSecret(std::string_view a, std::string_view b) {
@@ -95,6 +107,8 @@ http::Response AdminRoutes::handle(const http::Request& request) {
                "\n";
     return http::Response::bytes("application/x-ndjson", std::move(lines));
   }
+  if (request.path == "/admin/stamp-card") return stampCard(*form);
+  if (request.path == "/admin/stamp-bonuses") return stampBonuses();
   return refuse(404, "no such admin action");
 }
 
@@ -138,6 +152,47 @@ http::Response AdminRoutes::fault(const http::FormFields& form) {
   if (auto set = faults_.set(*parsed); !set) return http::Response::text(400, set.error().message + "\n");
   log_("admin: fault " + describeFault(*parsed));
   return http::Response::text(200, "OK\n");
+}
+
+http::Response AdminRoutes::stampCard(const http::FormFields& form) {
+  auto refuse = [&](int status, std::string reason) {
+    log_(std::to_string(status) + " /admin/stamp-card: " + reason);
+    return http::Response::text(status, reason + "\n");
+  };
+  const std::string who = form.value("performer");
+  const auto stamps = smallNumber(form.value("stamps"), 0, ServiceState::kCardSize);
+  const auto minutes = smallNumber(form.value("interval"), 1, kLongestStampIntervalMinutes);
+  if (who.empty()) return refuse(400, "performer is required");
+  if (!stamps) return refuse(400, "stamps must be 0 to 10");
+  if (!minutes) return refuse(400, "interval must be 1 to 1440 minutes");
+  // The performer by her code, else by her login.
+  std::optional<std::int64_t> code;
+  if (const auto byCode = web::parseCode(who); byCode && state_.performer(*byCode)) code = *byCode;
+  for (const auto& p : state_.performers())
+    if (!code && p.loginId == who) code = p.code;
+  if (!code) return refuse(404, "no such performer");
+  if (auto s = state_.setStampCard(*code, *stamps, *minutes, clock_()); !s)
+    return refuse(500, "stamp card not stored: " + s.error().describe());
+  log_("admin: stamp card of performer " + std::to_string(*code) + " set to " + std::to_string(*stamps) +
+       " stamps, every " + std::to_string(*minutes) + " min");
+  return http::Response::text(200, "OK\n");
+}
+
+http::Response AdminRoutes::stampBonuses() {
+  auto bonuses = state_.stampBonuses();
+  if (!bonuses) {
+    log_("500 /admin/stamp-bonuses: " + bonuses.error().describe());
+    return http::Response::text(500, "stamp bonuses unreadable\n");
+  }
+  std::string lines;
+  for (const auto& b : *bonuses)
+    lines += nlohmann::ordered_json{{"id", b.id},
+                                    {"performerCode", b.performerCode},
+                                    {"points", b.points},
+                                    {"grantedAt", b.grantedAt}}
+                 .dump() +
+             "\n";
+  return http::Response::bytes("application/x-ndjson", std::move(lines));
 }
 
 }  // namespace svc

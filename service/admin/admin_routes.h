@@ -2,8 +2,9 @@
 // The administrator's endpoint on the HTTPS server: POST /admin/message, /admin/ban,
 // /admin/end, /admin/chime and /admin/push with a form body, /admin/attribution (the
 // stored install-attribution reports as JSON lines), /admin/fault (stage and kind of an
-// injected fault; "midstay" acts at once) and /admin/fault/clear, allowed only with
-// "Authorization: Bearer <admin token>".
+// injected fault; "midstay" acts at once), /admin/fault/clear, /admin/stamp-card (a
+// performer's stamps and interval, by code or login) and /admin/stamp-bonuses (the granted
+// stamp-card bonuses as JSON lines), allowed only with "Authorization: Bearer <admin token>".
 
 #include <functional>
 #include <string>
@@ -21,27 +22,38 @@ namespace svc {
 class AdminRoutes {
  public:
   using Log = std::function<void(std::string_view)>;
+  using Clock = std::function<std::int64_t()>;  // Unix seconds
   static constexpr const char* kPaths[] = {"/admin/message", "/admin/ban",         "/admin/end",   "/admin/chime",
                                            "/admin/push",    "/admin/attribution", "/admin/reports", "/admin/fault",
-                                           "/admin/fault/clear"};
+                                           "/admin/fault/clear", "/admin/stamp-card", "/admin/stamp-bonuses"};
   // A pushed notification's text and category.
   static constexpr std::size_t kMaxPushTextBytes = 1000;
   static constexpr std::size_t kMaxPushCategoryBytes = 32;
 
-  AdminRoutes(RoomApplication& rooms, ServiceState& state, PushHub& push, FaultPlan& faults, std::string token, Log log)
-      : rooms_(rooms), state_(state), push_(push), faults_(faults), token_(std::move(token)), log_(std::move(log)) {}
+  AdminRoutes(RoomApplication& rooms, ServiceState& state, PushHub& push, FaultPlan& faults, std::string token,
+              Clock clock, Log log)
+      : rooms_(rooms),
+        state_(state),
+        push_(push),
+        faults_(faults),
+        token_(std::move(token)),
+        clock_(std::move(clock)),
+        log_(std::move(log)) {}
 
   http::Response handle(const http::Request& request);
 
  private:
   http::Response pushNotification(const http::FormFields& form);
   http::Response fault(const http::FormFields& form);
+  http::Response stampCard(const http::FormFields& form);
+  http::Response stampBonuses();
 
   RoomApplication& rooms_;
   ServiceState& state_;
   PushHub& push_;
   FaultPlan& faults_;
   std::string token_;
+  Clock clock_;
   Log log_;
 };
 

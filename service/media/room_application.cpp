@@ -583,4 +583,14 @@ bool RoomApplication::ringChime(std::int64_t roomCode) {
   return true;
 }
 
+bool RoomApplication::tellPerformerPoints(std::int64_t roomCode) {
+  auto room = rooms_.find(roomCode);
+  if (room == rooms_.end()) return false;
+  auto p = performerOf(room->second);
+  const auto performer = state_.performer(roomCode);
+  if (!p || !performer) return false;
+  p->callClient("updatePoint", performer->points);
+  return true;
+}
+
 }  // namespace svc

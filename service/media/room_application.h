@@ -70,6 +70,9 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
   bool endRoom(std::int64_t roomCode);
   // Rings the performer's chime (a shared-object message the members' apps ignore).
   bool ringChime(std::int64_t roomCode);
+  // Tells the performer on air in her room her points, changed outside the room (her
+  // stamp-card bonus); false when she has no room.
+  bool tellPerformerPoints(std::int64_t roomCode);
 
   std::size_t roomCount() const { return rooms_.size(); }
   // A mid-stay fault: `kind` done now to every member's room connection, or every

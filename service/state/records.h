@@ -11,6 +11,9 @@ namespace svc {
 // Performer states on the wire: OFFLINE 0, IDLE 1, CHAT 2, SHOT 3.
 enum class PerformerStatus : int { Offline = 0, Idle = 1, Chat = 2, Shot = 3 };
 
+// A stamp card's interval: one minute to a day.
+inline constexpr int kLongestStampIntervalMinutes = 24 * 60;
+
 struct Performer {
   std::int64_t code = 0;
   std::string loginId;
@@ -58,6 +61,14 @@ struct ChatReport {
   std::string targetKind;          // "performer" or "member"
   std::string targetHandle;
   std::int64_t reportedAt = 0;
+};
+
+// A stamp card's bonus as it was credited to the performer.
+struct StampBonus {
+  std::int64_t id = 0;
+  std::int64_t performerCode = 0;
+  std::int64_t points = 0;
+  std::int64_t grantedAt = 0;
 };
 
 // Seed accounts carry the clear password only until it is hashed at seeding.

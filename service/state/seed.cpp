@@ -55,7 +55,7 @@ rt::Result<SeedData> parseSeedDocument(std::string_view text) {
     s.performer.character = p.value("character", std::string());
     s.performer.points = p.value("points", 0);
     s.performer.stamps = std::clamp(p.value("stamps", 0), 0, 10);
-    s.performer.stampIntervalMinutes = std::clamp(p.value("stampIntervalMinutes", 20), 1, 24 * 60);
+    s.performer.stampIntervalMinutes = std::clamp(p.value("stampIntervalMinutes", 20), 1, kLongestStampIntervalMinutes);
     if (p.contains("options")) {
       if (!p["options"].is_object()) return fieldError(where, "options");
       for (const auto& [key, value] : p["options"].items()) {

@@ -97,6 +97,12 @@ CREATE TABLE IF NOT EXISTS chat_reports (
   target_handle TEXT NOT NULL,
   reported_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS stamp_bonuses (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  performer_code INTEGER NOT NULL REFERENCES performers(code),
+  points INTEGER NOT NULL,
+  granted_at INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS attribution_reports (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   activity TEXT NOT NULL,
@@ -413,6 +419,9 @@ rt::Result<bool> ServiceState::transferPoints(std::int64_t memberCode, std::int6
 }
 
 rt::Result<int> ServiceState::stampCardState(std::int64_t performerCode, std::int64_t now) {
+  // A card whose bonus was paid but whose clear never came (a request lost on the way)
+  // starts again here, or it would stay full and refused for good.
+  if (auto s = clearStampCard(performerCode, now); !s) return s.error();
   auto p = performer(performerCode);
   if (!p) return rt::makeError("unknown performer");
   if (p->stamps < kCardSize)
@@ -446,7 +455,22 @@ rt::Result<int> ServiceState::addStamp(std::int64_t performerCode, std::int64_t 
   return stamps;
 }
 
-rt::Result<BonusOutcome> ServiceState::claimStampBonus(std::int64_t performerCode, std::int64_t points) {
+rt::Status ServiceState::setStampCard(std::int64_t performerCode, int stamps, int intervalMinutes, std::int64_t now) {
+  if (stamps < 0 || stamps > kCardSize) return rt::makeError("stamps out of range 0.." + std::to_string(kCardSize));
+  if (intervalMinutes < 1 || intervalMinutes > kLongestStampIntervalMinutes)
+    return rt::makeError("interval out of range 1.." + std::to_string(kLongestStampIntervalMinutes));
+  if (auto s = db_->run("UPDATE performers SET stamps = ?, stamp_interval_minutes = ?, stamp_last_at = ?, "
+                        "stamp_bonus_claimed = 0 WHERE code = ?",
+                        {static_cast<std::int64_t>(stamps), static_cast<std::int64_t>(intervalMinutes), now,
+                         performerCode});
+      !s)
+    return s;
+  if (db_->changes() != 1) return rt::makeError("unknown performer");
+  return {};
+}
+
+rt::Result<BonusOutcome> ServiceState::claimStampBonus(std::int64_t performerCode, std::int64_t points,
+                                                       std::int64_t now) {
   BonusOutcome outcome = BonusOutcome::Granted;
   auto s = db_->transaction([&]() -> rt::Status {
     std::optional<std::pair<std::int64_t, std::int64_t>> card;
@@ -466,11 +490,25 @@ rt::Result<BonusOutcome> ServiceState::claimStampBonus(std::int64_t performerCod
       outcome = BonusOutcome::CardNotFull;
       return {};
     }
-    return db_->run("UPDATE performers SET stamp_bonus_claimed = 1, points = points + ? WHERE code = ?",
-                    {points, performerCode});
+    if (auto r = db_->run("UPDATE performers SET stamp_bonus_claimed = 1, points = points + ? WHERE code = ?",
+                          {points, performerCode});
+        !r)
+      return r;
+    return db_->run("INSERT INTO stamp_bonuses (performer_code, points, granted_at) VALUES (?, ?, ?)",
+                    {performerCode, points, now});
   });
   if (!s) return s.error();
   return outcome;
+}
+
+rt::Result<std::vector<StampBonus>> ServiceState::stampBonuses() {
+  std::vector<StampBonus> bonuses;
+  auto s = db_->run("SELECT id, performer_code, points, granted_at FROM stamp_bonuses ORDER BY id", {},
+                    [&](const SqlRow& row) {
+                      bonuses.push_back({row.integer(0), row.integer(1), row.integer(2), row.integer(3)});
+                    });
+  if (!s) return s.error();
+  return bonuses;
 }
 
 rt::Status ServiceState::clearStampCard(std::int64_t performerCode, std::int64_t now) {

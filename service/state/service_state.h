@@ -84,12 +84,19 @@ class ServiceState {
   // Moves `points` from the member to the performer; false when the member has too few.
   rt::Result<bool> transferPoints(std::int64_t memberCode, std::int64_t performerCode, std::int64_t points);
 
-  // Stamp card: the state request starts the interval; a stamp is added only once a
-  // whole interval (less a small tolerance) has passed since the last one.
+  // Stamp card: the state request starts the interval (and empties a card whose bonus was
+  // paid); a stamp is added only once a whole interval (less a small tolerance) has passed
+  // since the last one.
   rt::Result<int> stampCardState(std::int64_t performerCode, std::int64_t now);
   rt::Result<int> addStamp(std::int64_t performerCode, std::int64_t now);
-  rt::Result<BonusOutcome> claimStampBonus(std::int64_t performerCode, std::int64_t points);
+  // A granted bonus credits the performer and is kept in the bonus list.
+  rt::Result<BonusOutcome> claimStampBonus(std::int64_t performerCode, std::int64_t points, std::int64_t now);
   rt::Status clearStampCard(std::int64_t performerCode, std::int64_t now);
+  // The operator's setting of a card: `stamps` earned (0 to 10), a new interval (1 minute
+  // to a day), the interval starting now and no bonus paid for it yet.
+  rt::Status setStampCard(std::int64_t performerCode, int stamps, int intervalMinutes, std::int64_t now);
+  // Every bonus granted, oldest first.
+  rt::Result<std::vector<StampBonus>> stampBonuses();
 
   // Credits one diamond to the pair unless one was credited less than `minGapSeconds` ago.
   // Nothing when either code is unknown or the gap is too short; else the performer's total.

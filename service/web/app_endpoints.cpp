@@ -91,10 +91,12 @@ http::Response Site::stampBonus(const http::Request& request, const Query& query
   if (query.value("point") != std::to_string(kStampBonusPoints)) return refuse(request, 400, "NG point");
   const auto code = parseCode(query.value("performerCode"));
   if (!code) return refuse(request, 400, "NG performerCode");
-  auto outcome = state_.claimStampBonus(*code, kStampBonusPoints);
+  auto outcome = state_.claimStampBonus(*code, kStampBonusPoints, clock_());
   if (!outcome) return refuse(request, 500, "NG");
   switch (*outcome) {
-    case BonusOutcome::Granted: return http::Response::text(200, "");
+    case BonusOutcome::Granted:
+      if (performerPointsChanged_) performerPointsChanged_(*code);
+      return http::Response::text(200, "");
     case BonusOutcome::CardNotFull: return refuse(request, 409, "NG card not full");
     case BonusOutcome::AlreadyClaimed: return refuse(request, 409, "NG already claimed");
     case BonusOutcome::UnknownPerformer: break;

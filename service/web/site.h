@@ -38,6 +38,10 @@ class Site {
   // "https://127.0.0.1:PORT", known once the server listens.
   void setBase(std::string base) { base_ = std::move(base); }
   void addRoute(std::string path, Handler handler) { extraRoutes_[std::move(path)] = std::move(handler); }
+  // Told the performer's code when the site changed her points (a stamp-card bonus), so
+  // that her room can show them.
+  using PointsChanged = std::function<void(std::int64_t performerCode)>;
+  void onPerformerPoints(PointsChanged changed) { performerPointsChanged_ = std::move(changed); }
 
   http::Response handle(const http::Request& request);
 
@@ -93,6 +97,7 @@ class Site {
   Sessions sessions_;
   std::string base_;
   std::map<std::string, Handler, std::less<>> extraRoutes_;
+  PointsChanged performerPointsChanged_;
 };
 
 // Validation shared by pages and endpoints.

@@ -14,13 +14,15 @@ namespace {
 class AdminRoutesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state_ = service_test::seededState(dir_, R"({"members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}]})");
+    state_ = service_test::seededState(
+        dir_, R"({"members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}],
+                  "performers": [{"code": 102, "id": "sakura", "password": "p", "handle": "さくら"}]})");
     ASSERT_TRUE(state_);
     rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
                                                     [] { return 0; });
     push_ = std::make_unique<svc::PushHub>(*state_, [] { return 1'700'000'000; }, [](std::string_view) {});
     admin_ = std::make_unique<svc::AdminRoutes>(*rooms_, *state_, *push_, faults_, "0123456789abcdef0123",
-                                                [](std::string_view) {});
+                                                [] { return 1'700'000'000; }, [](std::string_view) {});
   }
   svc::http::Response answer(const std::string& path, const std::string& authorization, const std::string& body) {
     svc::http::Request r;
@@ -91,7 +93,8 @@ TEST_F(AdminRoutesTest, PushChecksItsArgumentsAndRecordsWhatWasSent) {
 TEST_F(AdminRoutesTest, EveryActionHasARoute) {
   const std::set<std::string> routed(std::begin(svc::AdminRoutes::kPaths), std::end(svc::AdminRoutes::kPaths));
   for (const char* path : {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime", "/admin/push",
-                           "/admin/attribution", "/admin/reports", "/admin/fault", "/admin/fault/clear"})
+                           "/admin/attribution", "/admin/reports", "/admin/fault", "/admin/fault/clear",
+                           "/admin/stamp-card", "/admin/stamp-bonuses"})
     EXPECT_TRUE(routed.count(path)) << path;
 }
 
@@ -131,6 +134,37 @@ TEST_F(AdminRoutesTest, ListsTheMembersReportsAsJsonLinesOnlyWithTheToken) {
   EXPECT_EQ(answer("/admin/reports", token, "").body,
             R"({"id":1,"performerCode":101,"memberCode":2001,"targetKind":"member","targetHandle":"じろう",)"
             R"("reportedAt":1700000000})"
+            "\n");
+}
+
+TEST_F(AdminRoutesTest, SetsAPerformersStampCardByCodeOrLoginOnlyWithTheToken) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(post("/admin/stamp-card", "", "performer=sakura&stamps=9&interval=1"), 401);
+  for (const char* bad : {"stamps=9&interval=1", "performer=sakura&interval=1", "performer=sakura&stamps=9",
+                          "performer=sakura&stamps=11&interval=1", "performer=sakura&stamps=-1&interval=1",
+                          "performer=sakura&stamps=9&interval=0", "performer=sakura&stamps=9&interval=1441",
+                          "performer=sakura&stamps=9x&interval=1", "performer=sakura&stamps=&interval=1"})
+    EXPECT_EQ(post("/admin/stamp-card", token, bad), 400) << bad;
+  EXPECT_EQ(post("/admin/stamp-card", token, "performer=nobody&stamps=9&interval=1"), 404);
+  EXPECT_EQ(post("/admin/stamp-card", token, "performer=999&stamps=9&interval=1"), 404);
+  EXPECT_EQ(state_->performer(102)->stampIntervalMinutes, 20);
+
+  EXPECT_EQ(post("/admin/stamp-card", token, "performer=sakura&stamps=9&interval=1"), 200);
+  EXPECT_EQ(state_->performer(102)->stamps, 9);
+  EXPECT_EQ(state_->performer(102)->stampIntervalMinutes, 1);
+  EXPECT_EQ(post("/admin/stamp-card", token, "performer=102&stamps=0&interval=1440"), 200);
+  EXPECT_EQ(state_->performer(102)->stamps, 0);
+  EXPECT_EQ(state_->performer(102)->stampIntervalMinutes, 1440);
+}
+
+TEST_F(AdminRoutesTest, ListsTheGrantedStampBonusesAsJsonLinesOnlyWithTheToken) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(answer("/admin/stamp-bonuses", token, "").body, "");
+  ASSERT_TRUE(state_->setStampCard(102, 10, 20, 1'700'000'000));
+  ASSERT_EQ(*state_->claimStampBonus(102, 100, 1'700'000'100), svc::BonusOutcome::Granted);
+  EXPECT_EQ(post("/admin/stamp-bonuses", "", ""), 401);
+  EXPECT_EQ(answer("/admin/stamp-bonuses", token, "").body,
+            R"({"id":1,"performerCode":102,"points":100,"grantedAt":1700000100})"
             "\n");
 }
 

@@ -409,6 +409,18 @@ TEST_F(RoomApplicationTest, AdministratorEnds) {
   EXPECT_FALSE(rooms_->ringChime(999));
 }
 
+TEST_F(RoomApplicationTest, HerPointsChangedOutsideTheRoomAreToldToHerOnAir) {
+  EXPECT_FALSE(rooms_->tellPerformerPoints(101)) << "no room yet";
+  Peer& hana = performer();
+  ASSERT_TRUE(state_->setStampCard(101, 10, 20, 0));
+  ASSERT_EQ(*state_->claimStampBonus(101, 100, 0), svc::BonusOutcome::Granted);
+  EXPECT_TRUE(rooms_->tellPerformerPoints(101));
+  loop_.runPending();
+  ASSERT_NE(hana.last("updatePoint"), nullptr);
+  EXPECT_EQ((*hana.last("updatePoint"))[0].asInt(), state_->performer(101)->points);
+  EXPECT_FALSE(rooms_->tellPerformerPoints(999));
+}
+
 TEST_F(RoomApplicationTest, ThePerformersBanSendsAMemberOfHerRoomOutAndKeepsHimOutOfIt) {
   Peer& hana = performer();
   Peer& taro = member("taro", "taro-pass");

@@ -112,19 +112,51 @@ TEST_F(ServiceStateTest, StampsNeedAWholeIntervalAndTheBonusIsPaidOncePerCard) {
   EXPECT_EQ(*state->addStamp(101, t + 20 * 60 - 60), 0);  // a minute early: nothing
   EXPECT_EQ(*state->addStamp(101, t + 20 * 60), 1);
   EXPECT_EQ(*state->addStamp(101, t + 20 * 60 + 5), 1);  // the next interval starts at the stamp
-  EXPECT_EQ(*state->claimStampBonus(101, 100), BonusOutcome::CardNotFull);
+  EXPECT_EQ(*state->claimStampBonus(101, 100, t), BonusOutcome::CardNotFull);
   t += 20 * 60;
   for (int i = 2; i <= 10; ++i) EXPECT_EQ(*state->addStamp(101, t += 20 * 60), i);
   EXPECT_EQ(*state->addStamp(101, t += 20 * 60), 10);  // a full card stays full
   ASSERT_TRUE(state->clearStampCard(101, t));          // not cleared before the bonus is paid
   EXPECT_EQ(state->performer(101)->stamps, 10);
-  EXPECT_EQ(*state->claimStampBonus(101, 100), BonusOutcome::Granted);
-  EXPECT_EQ(*state->claimStampBonus(101, 100), BonusOutcome::AlreadyClaimed);
+  EXPECT_EQ(*state->claimStampBonus(101, 100, t), BonusOutcome::Granted);
+  EXPECT_EQ(*state->claimStampBonus(101, 100, t), BonusOutcome::AlreadyClaimed);
   EXPECT_EQ(state->performer(101)->points, 100);
   ASSERT_TRUE(state->clearStampCard(101, t));
   EXPECT_EQ(state->performer(101)->stamps, 0);
-  EXPECT_EQ(*state->claimStampBonus(999, 100), BonusOutcome::UnknownPerformer);
+  EXPECT_EQ(*state->claimStampBonus(101, 100, t), BonusOutcome::CardNotFull);
+  EXPECT_EQ(*state->claimStampBonus(999, 100, t), BonusOutcome::UnknownPerformer);
+  // One bonus was granted, and only that one is listed.
+  const auto bonuses = state->stampBonuses();
+  ASSERT_TRUE(bonuses);
+  ASSERT_EQ(bonuses->size(), 1u);
+  EXPECT_EQ((*bonuses)[0].performerCode, 101);
+  EXPECT_EQ((*bonuses)[0].points, 100);
+  EXPECT_EQ((*bonuses)[0].grantedAt, t);
 }
+
+TEST_F(ServiceStateTest, TheOperatorSetsACardThatStartsItsIntervalAndCanBePaidAgain) {
+  auto state = openSeeded();
+  std::int64_t t = 10'000;
+  ASSERT_TRUE(state->setStampCard(101, 10, 20, t));
+  ASSERT_EQ(*state->claimStampBonus(101, 100, t), BonusOutcome::Granted);
+  // A card set full again is a new card, with its own bonus.
+  ASSERT_TRUE(state->setStampCard(101, 9, 1, t));
+  EXPECT_EQ(state->performer(101)->stampIntervalMinutes, 1);
+  EXPECT_EQ(*state->addStamp(101, t + 30), 9);  // its interval started when it was set
+  EXPECT_EQ(*state->addStamp(101, t + 60), 10);
+  EXPECT_EQ(*state->claimStampBonus(101, 100, t + 60), BonusOutcome::Granted);
+  EXPECT_EQ(state->performer(101)->points, 200);
+  EXPECT_EQ(state->stampBonuses()->size(), 2u);
+  // Paid, but the clear was lost: her next look at the card finds it empty, not full and refused.
+  EXPECT_EQ(*state->stampCardState(101, t + 90), 0);
+  EXPECT_EQ(*state->claimStampBonus(101, 100, t + 90), BonusOutcome::CardNotFull);
+  for (const auto& [stamps, minutes] : std::vector<std::pair<int, int>>{{-1, 20}, {11, 20}, {5, 0}, {5, 24 * 60 + 1}})
+    EXPECT_FALSE(state->setStampCard(101, stamps, minutes, t)) << stamps << " stamps every " << minutes;
+  EXPECT_FALSE(state->setStampCard(999, 5, 20, t));
+  EXPECT_EQ(state->performer(101)->stamps, 0);
+}
+
+
 
 TEST_F(ServiceStateTest, DiamondsAreCreditedAtMostOncePerGapAndPair) {
   auto state = openSeeded();

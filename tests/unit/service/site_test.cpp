@@ -72,6 +72,7 @@ class SiteTest : public ::testing::Test {
                                              [this] { return now_; },
                                              [this](std::string_view line) { logged_.emplace_back(line); });
     site_->setBase("https://127.0.0.1:8443");
+    site_->onPerformerPoints([this](std::int64_t code) { pointsChanged_.push_back(code); });
   }
 
   static const StoreKey& storeKey() {
@@ -116,6 +117,7 @@ class SiteTest : public ::testing::Test {
   std::unique_ptr<svc::web::Site> site_;
   std::int64_t now_ = 1'700'000'000;
   std::vector<std::string> logged_;
+  std::vector<std::int64_t> pointsChanged_;
 };
 
 TEST_F(SiteTest, UrlSetHasEveryKeyInBothSections) {
@@ -272,8 +274,22 @@ TEST_F(SiteTest, PerformerEndpointsKeepTheirState) {
   EXPECT_EQ(get("/common/stamp/check.php?flag=1&performerCode=101&d=1").body, "0");  // too early
   now_ += 20 * 60;
   EXPECT_EQ(get("/common/stamp/check.php?flag=1&performerCode=101&d=1").body, "1");
-  EXPECT_EQ(get("/pelm/fss/16605/increase_performerpoint?point=100&key=lumo_stamp_bonus&performerCode=101&d=1").status,
-            409);
+  const std::string bonus =
+      "/pelm/fss/16605/increase_performerpoint?point=100&key=lumo_stamp_bonus&performerCode=101&d=1";
+  EXPECT_EQ(get(bonus).status, 409);
+  // A full card is paid once: the grant is an empty answer, a second claim a refusal with text.
+  ASSERT_TRUE(state_->setStampCard(101, 10, 20, now_));
+  r = get(bonus);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "");
+  r = get(bonus);
+  EXPECT_EQ(r.status, 409);
+  EXPECT_NE(r.body, "");
+  EXPECT_EQ(get("/common/stamp/check.php?flag=2&performerCode=101&d=1").body, "OK");
+  EXPECT_NE(get(bonus).body, "");
+  EXPECT_EQ(state_->performer(101)->points, 100);
+  EXPECT_EQ(state_->stampBonuses()->size(), 1u);
+  EXPECT_EQ(pointsChanged_, std::vector<std::int64_t>{101}) << "her room is told of the grant only";
 
   const std::string diamond = "performerCode=101&memberCode=2001";
   EXPECT_EQ(post("/account/performer/diamond/add_diamond.php", "application/x-www-form-urlencoded", diamond).body,
