@@ -47,6 +47,15 @@ inline int pixelsNear(const QImage& image, QRgb colour, const QRect& area) {
   return count;
 }
 
+// How many pixels of the area differ between two pictures of the same size.
+inline int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
+  int changed = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (rgb(a, x, y) != rgb(b, x, y)) ++changed;
+  return changed;
+}
+
 struct AppRun {
   int exitCode = -1;
   QString transcript;

@@ -92,15 +92,6 @@ TEST_F(DesktopShell, HerGreetingStampIsDrawnFromTheCataloguesPictures) {
   EXPECT_TRUE(performer.stop());
 }
 
-// How many pixels of the area differ between two pictures of the same size.
-int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
-  int changed = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (rgb(a, x, y) != rgb(b, x, y)) ++changed;
-  return changed;
-}
-
 TEST_F(DesktopShell, AMemberEntersHerRoomSeesHerMovingPictureChatsWithHerAndTheAdministratorsEndShowsTheTitlePage) {
   service_e2e::ServiceProcess service(serviceFolder());
   ASSERT_TRUE(service.start()) << service.output();

@@ -10,14 +10,6 @@
 namespace desktop_shell {
 namespace {
 
-int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
-  int changed = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (rgb(a, x, y) != rgb(b, x, y)) ++changed;
-  return changed;
-}
-
 // From the top page through the site's performer page to the performer screen on a break.
 const QString kPerformerLogin = QString(kPerformerPage) + kPerformerStart;
 
