@@ -326,9 +326,8 @@ void MemberRoom::playPerformer() {
   stream_ = std::make_unique<rt::rtmp::NetStream>(*connection_);
   stream_->client().on("onMetaData", [](const Arguments&) {});
   if (services_.createPlayer) player_ = services_.createPlayer();
-  if (player_) stream_->setMediaSink(player_.get());
   stream_->setVolume(perVol_ / 100.0);
-  stream_->play(std::to_string(session_.performerCode));
+  play_ = std::make_unique<PerformerStreamPlay>(services_.loop, session_, *stream_, player_.get());
   view().showVideo(player_);
 }
 
@@ -458,10 +457,8 @@ void MemberRoom::release(bool onNextTurn) {
   const bool stayed = phase_ != Phase::Idle;
   if (host_.keepAwake && stayed) host_.keepAwake(false);
   phase_ = Phase::Idle;
-  if (stream_) {
-    stream_->setMediaSink(nullptr);
-    stream_->close();
-  }
+  play_.reset();
+  if (stream_) stream_->close();
   if (player_) {
     view().showVideo(nullptr);
     const auto c = player_->counts();

@@ -8,7 +8,8 @@
 // deployment allows plain RTMP, see room_address.h) with the member's six connect
 // arguments. On "registerUserInfo" the stay begins: screen 2, the room's shared object
 // with the "memberIsPeep" registration and the entry messages, the performer's stream
-// played at the performer volume, the point manager and the 60-second point refresh.
+// played at the performer volume (and played again when the server refuses or ends that
+// play, performer_stream_play.h), the point manager and the 60-second point refresh.
 //
 // Every end (stopView, "getout" on the connection or the room, the administrator's end,
 // a refused connect, the connection closing) goes through one place that stops the
@@ -32,6 +33,7 @@
 #include "app/room/log_filter.h"
 #include "app/room/member_chat_input.h"
 #include "app/room/member_room_view.h"
+#include "app/room/performer_stream_play.h"
 #include "app/room/point_manage.h"
 #include "app/room/room_session.h"
 #include "app/room/two_shot.h"
@@ -180,6 +182,7 @@ class MemberRoom final : public MemberRoomIntents {
   bool peepRegistered_ = false;
   std::unique_ptr<rt::rtmp::NetConnection> connection_;
   std::unique_ptr<rt::rtmp::NetStream> stream_;
+  std::unique_ptr<PerformerStreamPlay> play_;  // on stream_, gone before it
   std::shared_ptr<rt::media::StreamPlayer> player_;
   std::unique_ptr<PointManage> pointManage_;
   ChipInfo chipInfo_;

@@ -42,6 +42,9 @@ struct FaultCase {
   Screen screen;
   QString recovers;                      // after the fault is cleared, in the same run
   std::vector<const char*> transcriptHas;
+  // Her picture was missing when the failure was shown and moves in the recovery's
+  // screenshots "moving-1.png" and "moving-2.png", which no user action brought.
+  bool herPictureComesBack = false;
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
@@ -115,6 +118,14 @@ TEST_P(FaultTable, TheAppEndsOnTheRightScreenAndWorksAgainOnceCleared) {
     case Screen::WebPage: EXPECT_NE(rgb(failed, 20, 20), kMist) << "the page covers the start screen"; break;
     case Screen::ChatScreen: break;  // her moving picture: the transcript tells
   }
+  if (c.herPictureComesBack) {
+    const QImage one = shot("moving-1.png"), two = shot("moving-2.png");
+    ASSERT_EQ(one.size(), failed.size());
+    ASSERT_EQ(two.size(), failed.size());
+    const QRect video(0, 300, 1080, 400);
+    EXPECT_GT(changedPixels(failed, one, video), 1000) << "her picture came";
+    EXPECT_GT(changedPixels(one, two, video), 1000) << "her picture moves";
+  }
   // Set LUMO_SCREENSHOT_DIR to keep what the member saw.
   if (const QString keep = qEnvironmentVariable("LUMO_SCREENSHOT_DIR"); !keep.isEmpty())
     QFile::copy(out.filePath("failed.png"), QDir(keep).filePath(QString("fault-%1.png").arg(c.name)));
@@ -157,6 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
                   QString("key back\nwait 5000 element main_mc.view_mc.menuTab\ntap main_mc.view_mc.menuTab.ok_bt\n"
                           "wait 20000 text ログアウトしました。\n") + kBackAndInAgain,
                   {"played stream: first picture", "stay released: performer stream closed"}},
+        // Her stream refused until the fault is cleared: played again by itself, her
+        // moving picture comes in the same stay.
+        FaultCase{"play500", {}, Journey::LoggedIn, {"play", "500"},
+                  "web tap チャットに入る\nwait 30000 element main_mc.view_mc\nwait 30000 text いらっしゃい\n", Screen::ChatScreen,
+                  "sleep 14000\nscreenshot moving-1.png\nsleep 1500\nscreenshot moving-2.png\n" + kLogoutAndInAgain,
+                  {"her stream: play again in 2 s after NetStream.Play.Failed", "her stream: pictures again after ",
+                   "stay released: performer stream closed"},
+                  true},
         FaultCase{"midStayClose", {}, Journey::InRoom, {"midstay", "close"},
                   "wait 30000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage, kBackAndInAgain,
                   {"stay released: performer stream closed, own stream none, connection closed"}},

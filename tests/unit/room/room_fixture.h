@@ -35,12 +35,16 @@ using rt::rtmp::Arguments;
 
 // Accepts the member (or refuses him with `refusal`), sends the registration record, and
 // records his calls and his messages to the room's shared object. `silent` accepts and
-// sends nothing more; `closes` accepts and closes.
+// sends nothing more; `closes` accepts and closes. It counts his plays and refuses the
+// next `refusedPlays` of them, each with two error statuses, as a media server may.
 class FakeRoom final : public testing_support::RecordingRoom {
  public:
   std::string refusal;
   bool silent = false;
   bool closes = false;
+  int refusedPlays = 0;
+  int plays = 0;
+  std::uint32_t playStream = 0;  // his stream of the latest play
   Value record = Value::object({{"handle", Value("たろう")},
                                 {"code", Value(2001)},
                                 {"roomCode", Value(101)},
@@ -57,6 +61,15 @@ class FakeRoom final : public testing_support::RecordingRoom {
     if (closes) return client.close();
     member = client.weak_from_this();
     if (!silent) client.callClient("registerUserInfo", record);
+  }
+  bool allowPlay(rt::rtmp::ServerConnection& client, std::uint32_t streamId, const std::string&) override {
+    ++plays;
+    playStream = streamId;
+    if (refusedPlays <= 0) return true;
+    --refusedPlays;
+    client.sendStreamStatus(streamId, "NetStream.Play.Failed", "error", "refused");
+    client.sendStreamStatus(streamId, rt::rtmp::status::kPlayStreamNotFound, "error", "refused");
+    return false;
   }
 };
 
