@@ -1,7 +1,8 @@
 #pragma once
 // The administrator's endpoint on the HTTPS server: POST /admin/message, /admin/ban,
 // /admin/end, /admin/chime and /admin/push with a form body, /admin/attribution (the
-// stored install-attribution reports as JSON lines), /admin/fault (stage and kind of an
+// stored install-attribution reports as JSON lines), /admin/reports (the members' reports
+// from the rooms), /admin/diamonds (every credited diamond), /admin/fault (stage and kind of an
 // injected fault; "midstay" acts at once) and /admin/fault/clear, allowed only with
 // "Authorization: Bearer <admin token>".
 
@@ -22,8 +23,8 @@ class AdminRoutes {
  public:
   using Log = std::function<void(std::string_view)>;
   static constexpr const char* kPaths[] = {"/admin/message", "/admin/ban",         "/admin/end",   "/admin/chime",
-                                           "/admin/push",    "/admin/attribution", "/admin/reports", "/admin/fault",
-                                           "/admin/fault/clear"};
+                                           "/admin/push",    "/admin/attribution", "/admin/reports", "/admin/diamonds",
+                                           "/admin/fault",   "/admin/fault/clear"};
   // A pushed notification's text and category.
   static constexpr std::size_t kMaxPushTextBytes = 1000;
   static constexpr std::size_t kMaxPushCategoryBytes = 32;

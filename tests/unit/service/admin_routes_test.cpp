@@ -14,7 +14,8 @@ namespace {
 class AdminRoutesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state_ = service_test::seededState(dir_, R"({"members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}]})");
+    state_ = service_test::seededState(dir_, R"({"performers": [{"code": 101, "id": "hana", "password": "p", "handle": "はな"}],
+                                                 "members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}]})");
     ASSERT_TRUE(state_);
     rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
                                                     [] { return 0; });
@@ -91,7 +92,8 @@ TEST_F(AdminRoutesTest, PushChecksItsArgumentsAndRecordsWhatWasSent) {
 TEST_F(AdminRoutesTest, EveryActionHasARoute) {
   const std::set<std::string> routed(std::begin(svc::AdminRoutes::kPaths), std::end(svc::AdminRoutes::kPaths));
   for (const char* path : {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime", "/admin/push",
-                           "/admin/attribution", "/admin/reports", "/admin/fault", "/admin/fault/clear"})
+                           "/admin/attribution", "/admin/reports", "/admin/diamonds", "/admin/fault",
+                           "/admin/fault/clear"})
     EXPECT_TRUE(routed.count(path)) << path;
 }
 
@@ -131,6 +133,19 @@ TEST_F(AdminRoutesTest, ListsTheMembersReportsAsJsonLinesOnlyWithTheToken) {
   EXPECT_EQ(answer("/admin/reports", token, "").body,
             R"({"id":1,"performerCode":101,"memberCode":2001,"targetKind":"member","targetHandle":"じろう",)"
             R"("reportedAt":1700000000})"
+            "\n");
+}
+
+TEST_F(AdminRoutesTest, ListsTheCreditedDiamondsAsJsonLinesOnlyWithTheToken) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(answer("/admin/diamonds", token, "").body, "");
+  ASSERT_TRUE(state_->creditDiamond(101, 2001, 1700000000, 0));
+  ASSERT_TRUE(state_->creditDiamond(101, 2001, 1700000020, 0));
+  EXPECT_EQ(post("/admin/diamonds", "", ""), 401);
+  EXPECT_EQ(answer("/admin/diamonds", token, "").body,
+            R"({"id":1,"performerCode":101,"memberCode":2001,"creditedAt":1700000000})"
+            "\n"
+            R"({"id":2,"performerCode":101,"memberCode":2001,"creditedAt":1700000020})"
             "\n");
 }
 
