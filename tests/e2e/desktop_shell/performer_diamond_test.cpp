@@ -75,7 +75,7 @@ TEST_F(PerformerDiamond, ATwoShotEarnsTheSetPeriodsDiamondsAndThePartyNone) {
       "wait " + QString::number((kPeriodSeconds + 10) * 1000) + " text Quonダイヤモンドを獲得しました!!\n"
       "log the first diamond\nsleep 800\nscreenshot m-diamond.png\n"
       // Two and a half periods from its start, he asks to end it.
-      "sleep " + QString::number(kPeriodSeconds * 3 / 2 * 1000 - 800) + "\n"
+      "sleep " + QString::number(kPeriodSeconds * 1500 - 800) + "\n"
       "screenshot m-two-diamonds.png\nlog he asks to end it\n"
       "tap main_mc.view_mc.menu_mc.party_bt\nwait 5000 element main_mc.view_mc.shotTab.ok_bt\n"
       "tap main_mc.view_mc.shotTab.ok_bt\nwait 20000 text パーティへ移行しました。\n"

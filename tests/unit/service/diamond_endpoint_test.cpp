@@ -92,7 +92,8 @@ TEST_P(DiamondRefusals, CreditNothing) {
 constexpr const char* kForm = "application/x-www-form-urlencoded";
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiamondRefusals,
-    ::testing::Values(Refusal{"MemberOfHerRoomNotInTheTwoShot", "performerCode=101&memberCode=2002", kForm, 200, "success=0"},
+    ::testing::Values(Refusal{"MemberOfHerRoomNotInTheTwoShot", "performerCode=101&memberCode=2002", kForm, 200,
+                              "success=0"},
                       Refusal{"UnknownMember", "performerCode=101&memberCode=9999", kForm, 200, "success=0"},
                       Refusal{"UnknownPerformer", "performerCode=999&memberCode=2001", kForm, 200, "success=0"},
                       Refusal{"CodesThatAreNoCodes", "performerCode=1e3&memberCode=2001", kForm, 400, "success=0"},
