@@ -45,6 +45,7 @@
 #include "service/tls_http_server.h"
 #include "service/upload_store.h"
 #include "service/web/attribution_endpoint.h"
+#include "service/web/diamond_endpoint.h"
 #include "service/web/site.h"
 
 namespace {
@@ -217,6 +218,10 @@ int main(int argc, char** argv) {
                              &mediaFaults);
   rt::rtmp::MediaServer mediaServer(loop, rooms);
   rooms.attach(mediaServer);
+  svc::web::DiamondEndpoint diamonds(
+      **state, [&rooms](std::int64_t performer, std::int64_t member) { return rooms.inTwoShot(performer, member); },
+      settings.diamondMinGapSeconds, [] { return QDateTime::currentSecsSinceEpoch(); }, log);
+  site.addRoute(svc::web::DiamondEndpoint::kPath, [&diamonds](const svc::http::Request& r) { return diamonds.handle(r); });
   svc::RtmpListener rtmps(mediaServer, &tls, log, &mediaFaults);
   auto rtmpsPort = rtmps.listen(bind, static_cast<quint16>(settings.rtmpsPort));
   if (!rtmpsPort) return fail(rtmpsPort.error().describe());

@@ -14,7 +14,7 @@ DiaAction::DiaAction(rt::EventLoop& loop, rt::http::Client& client, const Deploy
       url_(siteUrl(settings.diamondHostOrWebHost(), DIAMOND_PATH)),
       memberCode_(memberCode),
       performerCode_(performerCode),
-      timer_(loop, CHARGE_TERM) {
+      timer_(loop, rt::TimeMs{settings.diamondPeriodSeconds} * 1000) {
   timer_.onTick = [this] { requestDiamond(); };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Diamonds of a two-shot: while the timer runs, every 30 minutes the service is asked to
-// credit a diamond for the pair (a form POST to the diamond host); each credited diamond
-// runs the owner's callback with the answer. Steps and outcomes go to the remote log.
+// Diamonds of a two-shot: while the timer runs, once a period (the deployment's
+// diamondPeriodSeconds, 30 minutes by default) the service is asked to credit a diamond
+// for the pair (a form POST to the diamond host); each credited diamond runs the owner's
+// callback with the answer. Steps and outcomes go to the remote log.
 // One per two-shot; dropping it cancels a request under way.
 
 #include <cstdint>
@@ -18,7 +19,8 @@ namespace app::performer {
 
 class DiaAction {
  public:
-  static constexpr rt::TimeMs CHARGE_TERM = 30 * 60 * 1000;
+  // The period when the deployment does not set one.
+  static constexpr rt::TimeMs CHARGE_TERM = rt::TimeMs{kDefaultDiamondPeriodSeconds} * 1000;
   static constexpr std::string_view DIAMOND_PATH = "/account/performer/diamond/add_diamond.php";
 
   using Credited = std::function<void(const std::string& answer)>;
@@ -30,7 +32,7 @@ class DiaAction {
   DiaAction(const DiaAction&) = delete;
   DiaAction& operator=(const DiaAction&) = delete;
 
-  // Restarts the 30-minute period from zero and keeps `credited`.
+  // Restarts the period from zero and keeps `credited`.
   void startDiaTimer(Credited credited);
   // Stops the timer and forgets the period.
   void stopDiaTimer();

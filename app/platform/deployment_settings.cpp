@@ -63,14 +63,17 @@ class Reader {
     return {};
   }
 
-  rt::Status port(std::string_view key, int& out) const {
+  // A whole number from `min` to `max`.
+  rt::Status whole(std::string_view key, int min, int max, int& out) const {
     const Json* value = find(key);
     if (value == nullptr) return {};
-    if (!value->is_number_integer() || value->get<std::int64_t>() < 1 || value->get<std::int64_t>() > 65535)
-      return badKey(key, "a whole number from 1 to 65535");
+    if (!value->is_number_integer() || value->get<std::int64_t>() < min || value->get<std::int64_t>() > max)
+      return badKey(key, "a whole number from " + std::to_string(min) + " to " + std::to_string(max));
     out = static_cast<int>(value->get<std::int64_t>());
     return {};
   }
+
+  rt::Status port(std::string_view key, int& out) const { return whole(key, 1, 65535, out); }
 
  private:
   const Json* find(std::string_view key) const {
@@ -123,7 +126,10 @@ rt::Result<DeploymentSettings> parseDeploymentSettings(std::string_view json, co
                       read.port("rtmpsPort", s.rtmpsPort), read.port("rtmpPort", s.rtmpPort),
                       read.text("logHost", s.logHost), read.text("logCustomerToken", s.logCustomerToken),
                       read.text("pushAppId", s.pushAppId), read.text("pushHost", s.pushHost), read.text("stampBonusKey", s.stampBonusKey),
-                      read.text("diamondHost", s.diamondHost), read.text("attributionToken", s.attributionToken),
+                      read.text("diamondHost", s.diamondHost),
+                      read.whole("diamondPeriodSeconds", kMinDiamondPeriodSeconds, kMaxDiamondPeriodSeconds,
+                                 s.diamondPeriodSeconds),
+                      read.text("attributionToken", s.attributionToken),
                       read.text("attributionEventMemberRegistration", s.attributionEventMemberRegistration),
                       read.text("attributionEventCompletePayment", s.attributionEventCompletePayment),
                       read.text("marketUrl", s.marketUrl),

@@ -18,6 +18,11 @@ inline constexpr std::string_view kLocalLogCustomerToken = "0b7d5f3e-2c41-4a8e-9
 inline constexpr std::string_view kLocalAttributionToken = "lumodemoapp1";
 inline constexpr std::string_view kLocalAttributionEventMemberRegistration = "mreg01";
 inline constexpr std::string_view kLocalAttributionEventCompletePayment = "cpay01";
+// A running two-shot earns its pair one diamond a period: 30 minutes unless the deployment
+// says otherwise (a test deployment shortens it to see several periods).
+inline constexpr int kDefaultDiamondPeriodSeconds = 30 * 60;
+inline constexpr int kMinDiamondPeriodSeconds = 10;
+inline constexpr int kMaxDiamondPeriodSeconds = 24 * 60 * 60;
 
 struct DeploymentSettings {
   std::string webHost = "https://127.0.0.1:8443";
@@ -38,6 +43,8 @@ struct DeploymentSettings {
   std::string stampBonusKey = "lumo_stamp_bonus";
   // Host of the diamond credit; empty means the web host (diamondHostOrWebHost()).
   std::string diamondHost;
+  // The diamond period of a two-shot, kMinDiamondPeriodSeconds to kMaxDiamondPeriodSeconds.
+  int diamondPeriodSeconds = kDefaultDiamondPeriodSeconds;
   // Install attribution: the app's token (empty: the SDK is never started) and the two
   // events' tokens.
   std::string attributionToken = std::string(kLocalAttributionToken);

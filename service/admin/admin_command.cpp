@@ -30,6 +30,7 @@ const char* usageText() {
          "                      notification to the devices registered for a member code\n"
          "  attribution         the stored install-attribution reports, one JSON line each\n"
          "  reports             the members' stored reports from the rooms, one JSON line each\n"
+         "  diamonds            every credited diamond (performer, member, time), one JSON line each\n"
          "  fault STAGE KIND    break a stage: KIND silent, close, 500 or garbage; STAGE update,\n"
          "                      urlset, pages, a gateway operation's name, handshake, connect,\n"
          "                      registration, join, play, publish, settlement, or midstay (at once)\n"
@@ -117,6 +118,8 @@ int runAdminCommand(const QStringList& arguments) {
             {"interval", rest[3].toStdString()}};
   } else if (action == "stamp-bonuses" && rest.size() == 1) {
     path = "/admin/stamp-bonuses";
+  } else if (action == "diamonds" && rest.size() == 1) {
+    path = "/admin/diamonds";
   } else {
     return usage("unknown action or wrong number of arguments");
   }
@@ -134,7 +137,8 @@ int runAdminCommand(const QStringList& arguments) {
   if (!answer) return std::cerr << "lumo-service admin: no answer\n", 1;
   if (!*answer) return std::cerr << "lumo-service admin: " << answer->error().describe() << "\n", 1;
   // The listing is printed bare, so that it can be read as JSON lines.
-  const bool listing = path == "/admin/attribution" || path == "/admin/reports" || path == "/admin/stamp-bonuses";
+  const bool listing = path == "/admin/attribution" || path == "/admin/reports" || path == "/admin/stamp-bonuses" ||
+                       path == "/admin/diamonds";
   if (listing && (*answer)->isSuccess()) return std::cout << (*answer)->body, 0;
   std::cout << (*answer)->status << " " << (*answer)->body;
   return (*answer)->isSuccess() ? 0 : 1;

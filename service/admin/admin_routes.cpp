@@ -109,6 +109,19 @@ http::Response AdminRoutes::handle(const http::Request& request) {
   }
   if (request.path == "/admin/stamp-card") return stampCard(*form);
   if (request.path == "/admin/stamp-bonuses") return stampBonuses();
+  if (request.path == "/admin/diamonds") {
+    auto credits = state_.diamondCredits();
+    if (!credits) return refuse(500, "diamonds unreadable: " + credits.error().describe());
+    std::string lines;
+    for (const auto& c : *credits)
+      lines += nlohmann::ordered_json{{"id", c.id},
+                                      {"performerCode", c.performerCode},
+                                      {"memberCode", c.memberCode},
+                                      {"creditedAt", c.creditedAt}}
+                   .dump() +
+               "\n";
+    return http::Response::bytes("application/x-ndjson", std::move(lines));
+  }
   return refuse(404, "no such admin action");
 }
 

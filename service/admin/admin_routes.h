@@ -1,7 +1,8 @@
 #pragma once
 // The administrator's endpoint on the HTTPS server: POST /admin/message, /admin/ban,
 // /admin/end, /admin/chime and /admin/push with a form body, /admin/attribution (the
-// stored install-attribution reports as JSON lines), /admin/fault (stage and kind of an
+// stored install-attribution reports as JSON lines), /admin/reports (the members' reports
+// from the rooms), /admin/diamonds (every credited diamond), /admin/fault (stage and kind of an
 // injected fault; "midstay" acts at once), /admin/fault/clear, /admin/stamp-card (a
 // performer's stamps and interval, by code or login) and /admin/stamp-bonuses (the granted
 // stamp-card bonuses as JSON lines), allowed only with "Authorization: Bearer <admin token>".
@@ -24,8 +25,8 @@ class AdminRoutes {
   using Log = std::function<void(std::string_view)>;
   using Clock = std::function<std::int64_t()>;  // Unix seconds
   static constexpr const char* kPaths[] = {"/admin/message", "/admin/ban",         "/admin/end",   "/admin/chime",
-                                           "/admin/push",    "/admin/attribution", "/admin/reports", "/admin/fault",
-                                           "/admin/fault/clear", "/admin/stamp-card", "/admin/stamp-bonuses"};
+                                           "/admin/push",    "/admin/attribution", "/admin/reports", "/admin/diamonds",
+                                           "/admin/fault",   "/admin/fault/clear", "/admin/stamp-card", "/admin/stamp-bonuses"};
   // A pushed notification's text and category.
   static constexpr std::size_t kMaxPushTextBytes = 1000;
   static constexpr std::size_t kMaxPushCategoryBytes = 32;

@@ -23,6 +23,10 @@ std::optional<std::string> FormFields::get(std::string_view name) const {
   return std::nullopt;
 }
 
+bool isFormContentType(std::string_view contentType) {
+  return contentType.starts_with("application/x-www-form-urlencoded");
+}
+
 rt::Result<FormFields> decodeForm(std::string_view text) {
   auto fields = rt::text::decodeForm(text);
   if (!fields) return fields.error();

@@ -27,6 +27,9 @@ class FormFields {
   rt::text::FormFields fields_;
 };
 
+// Whether a Content-Type header names a form body (parameters after it allowed).
+bool isFormContentType(std::string_view contentType);
+
 // Names and values must be UTF-8 without control characters other than tab and line breaks.
 rt::Result<FormFields> decodeForm(std::string_view text);
 

@@ -574,6 +574,11 @@ bool RoomApplication::endRoom(std::int64_t roomCode) {
   return true;
 }
 
+bool RoomApplication::inTwoShot(std::int64_t performerCode, std::int64_t memberCode) const {
+  const auto room = rooms_.find(performerCode);
+  return room != rooms_.end() && room->second.twoShotMember == memberCode;
+}
+
 bool RoomApplication::ringChime(std::int64_t roomCode) {
   auto room = rooms_.find(roomCode);
   if (room == rooms_.end()) return false;

@@ -74,6 +74,9 @@ class RoomApplication final : public rt::rtmp::ServerApplication {
   // stamp-card bonus); false when she has no room.
   bool tellPerformerPoints(std::int64_t roomCode);
 
+  // Whether the performer's room is in a two-shot with that member now.
+  bool inTwoShot(std::int64_t performerCode, std::int64_t memberCode) const;
+
   std::size_t roomCount() const { return rooms_.size(); }
   // A mid-stay fault: `kind` done now to every member's room connection, or every
   // performer's (500 has no meaning here); how many it struck.

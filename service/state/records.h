@@ -71,6 +71,14 @@ struct StampBonus {
   std::int64_t grantedAt = 0;
 };
 
+// One diamond credited to a pair for a period of their two-shot.
+struct DiamondCredit {
+  std::int64_t id = 0;
+  std::int64_t performerCode = 0;
+  std::int64_t memberCode = 0;
+  std::int64_t creditedAt = 0;  // Unix seconds
+};
+
 // Seed accounts carry the clear password only until it is hashed at seeding.
 struct PerformerSeed {
   Performer performer;

@@ -543,6 +543,16 @@ rt::Result<std::optional<std::int64_t>> ServiceState::creditDiamond(std::int64_t
   return total;
 }
 
+rt::Result<std::vector<DiamondCredit>> ServiceState::diamondCredits() {
+  std::vector<DiamondCredit> credits;
+  auto s = db_->run("SELECT id, performer_code, member_code, credited_at FROM diamond_credits ORDER BY id", {},
+                    [&](const SqlRow& row) {
+                      credits.push_back({row.integer(0), row.integer(1), row.integer(2), row.integer(3)});
+                    });
+  if (!s) return s.error();
+  return credits;
+}
+
 rt::Status ServiceState::registerPush(Role role, const std::string& loginId, const std::string& terminal,
                                       const std::string& regId, std::int64_t now) {
   return db_->run("INSERT INTO push_registrations (role, login_id, reg_id, terminal, updated_at) VALUES (?, ?, ?, ?, ?) "

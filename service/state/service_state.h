@@ -102,6 +102,8 @@ class ServiceState {
   // Nothing when either code is unknown or the gap is too short; else the performer's total.
   rt::Result<std::optional<std::int64_t>> creditDiamond(std::int64_t performerCode, std::int64_t memberCode,
                                                        std::int64_t now, std::int64_t minGapSeconds);
+  // Every credited diamond, oldest first.
+  rt::Result<std::vector<DiamondCredit>> diamondCredits();
 
   rt::Status registerPush(Role role, const std::string& loginId, const std::string& terminal,
                           const std::string& regId, std::int64_t now);

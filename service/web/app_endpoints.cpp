@@ -1,5 +1,6 @@
-// The small HTTP endpoints the app calls: performer notices and cards, diamonds, idle
-// snapshots, settlement, push registration, the log input and the pictures.
+// The small HTTP endpoints the app calls: performer notices and cards, idle snapshots,
+// settlement, push registration, the log input and the pictures (the diamond credit,
+// which asks the rooms, is diamond_endpoint.h).
 
 #include <sodium.h>
 
@@ -19,10 +20,6 @@ constexpr std::size_t kMaxProfileLineCodePoints = 100;
 constexpr std::size_t kMaxLogBody = 256 * 1024;
 constexpr std::size_t kMaxLogLine = 4096;
 constexpr std::size_t kMaxSettlementBody = 16 * 1024;
-
-bool isFormRequest(const http::Request& request) {
-  return request.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
-}
 
 bool sameSecret(std::string_view a, std::string_view b) {
   return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -104,22 +101,8 @@ http::Response Site::stampBonus(const http::Request& request, const Query& query
   return refuse(request, 404, "NG unknown performer");
 }
 
-http::Response Site::diamondCredit(const http::Request& request) {
-  if (!isFormRequest(request)) return refuse(request, 415, "form expected");
-  auto form = http::decodeForm(request.body);
-  if (!form) return refuse(request, 400, "malformed form: " + form.error().describe());
-  const auto performer = parseCode(form->value("performerCode"));
-  const auto member = parseCode(form->value("memberCode"));
-  if (!performer || !member) return refuse(request, 400, "success=0&reason=codes");
-  auto total = state_.creditDiamond(*performer, *member, clock_(), settings_.diamondMinGapSeconds);
-  if (!total) return refuse(request, 500, "success=0");
-  // Too early for the pair, or an unknown code: nothing is credited.
-  if (!*total) return http::Response::text(200, "success=0");
-  return http::Response::text(200, "success=1&diamonds=" + std::to_string(**total));
-}
-
 http::Response Site::idleSnapshotUpload(const http::Request& request) {
-  if (!isFormRequest(request)) return refuse(request, 415, "form expected");
+  if (!http::isFormContentType(request.header("Content-Type"))) return refuse(request, 415, "form expected");
   auto form = http::decodeForm(request.body);
   if (!form) return refuse(request, 400, "malformed form: " + form.error().describe());
   const auto code = UploadStore::performerCodeOfSnapshotName(form->value("fileName"));
@@ -181,7 +164,7 @@ http::Response Site::settlement(const http::Request& request) {
 }
 
 http::Response Site::pushRegistration(const http::Request& request) {
-  if (!isFormRequest(request)) return refuse(request, 415, "form expected");
+  if (!http::isFormContentType(request.header("Content-Type"))) return refuse(request, 415, "form expected");
   auto form = http::decodeForm(request.body);
   if (!form) return refuse(request, 400, "malformed form: " + form.error().describe());
   const std::string kind = form->value("sex"), id = form->value("id"), pass = form->value("pass");

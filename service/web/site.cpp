@@ -62,7 +62,6 @@ http::Response Site::handle(const http::Request& request) {
   // Answers to POST.
   static const std::map<std::string_view, http::Response (Site::*)(const http::Request&)> posts = {
       {P::memberPhotoUpload, &Site::memberPhotoUpload},
-      {"/account/performer/diamond/add_diamond.php", &Site::diamondCredit},
       {"/performer/idle/imageUpload.php", &Site::idleSnapshotUpload},
       {"/pelm/_app/AndroidSettlement.do", &Site::settlement},
       {"/account/push_regist", &Site::pushRegistration},

@@ -80,7 +80,6 @@ class Site {
   http::Response profileLineSave(const http::Request& request, const Query& query);
   http::Response stampCard(const http::Request& request, const Query& query);
   http::Response stampBonus(const http::Request& request, const Query& query);
-  http::Response diamondCredit(const http::Request& request);
   http::Response idleSnapshotUpload(const http::Request& request);
   http::Response settlement(const http::Request& request);
   http::Response pushRegistration(const http::Request& request);

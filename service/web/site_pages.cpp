@@ -154,8 +154,7 @@ http::Response Site::memberPhoto(const http::Request& request) {
 http::Response Site::memberPhotoUpload(const http::Request& request) {
   const auto member = sessionMember(request);
   if (!member) return refuse(request, 401, "not logged in");
-  if (request.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
-    return refuse(request, 415, "form expected");
+  if (!http::isFormContentType(request.header("Content-Type"))) return refuse(request, 415, "form expected");
   auto form = http::decodeForm(request.body);
   if (!form) return refuse(request, 400, "malformed form: " + form.error().describe());
   auto jpeg = UploadStore::decodeJpeg(form->value("image"));

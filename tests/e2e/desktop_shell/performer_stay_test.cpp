@@ -5,49 +5,12 @@
 // logs out and is back on the pages in portrait. Her dialogs: the microphone level, the
 // camera quality, her profile line, the stamp card on air, and a two-shot the member asks
 // for from his panel, which she accepts in her confirmation and sees him in.
-#include "tests/e2e/desktop_shell/desktop_shell_fixture.h"
+#include "tests/e2e/desktop_shell/performer_and_member.h"
 
 namespace desktop_shell {
 namespace {
 
-// From the top page through the site's performer page to the performer screen on a break.
-const QString kPerformerLogin = QString(kPerformerPage) + kPerformerStart;
-
-// The member app: its own folder for the script, transcript, screenshots and data.
-class PerformerStay : public DesktopShell {
- protected:
-  QTemporaryDir memberOut;
-
-  std::unique_ptr<QProcess> startMember(const QString& web, const QString& script) {
-    QFile file(memberOut.filePath("script.txt"));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(script.toUtf8());
-    file.close();
-    QFile settingsFile(memberOut.filePath("settings.json"));
-    EXPECT_TRUE(settingsFile.open(QIODevice::WriteOnly));
-    settingsFile.write(QJsonDocument(QJsonObject{{"webHost", web},
-                                                 {"gatewayUrl", web + "/pelm/gateway"},
-                                                 {"logHost", web},
-                                                 {"pushHost", ""},
-                                                 {"trustFile", QString::fromStdString(service_e2e::trustFile())},
-                                                 {"dataDir", memberOut.filePath("app-data")}})
-                           .toJson());
-    settingsFile.close();
-    auto app = std::make_unique<QProcess>();
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DISPLAY");
-    env.insert("LSAN_OPTIONS", "suppressions=" LUMO_LSAN_SUPPRESSIONS);
-    app->setProcessEnvironment(env);
-    app->start(LUMO_APP_EXE, {"--script", file.fileName(), "--out", memberOut.path(), "--settings", settingsFile.fileName()});
-    return app;
-  }
-  QString memberTranscript() {
-    QFile t(memberOut.filePath("transcript.txt"));
-    return t.open(QIODevice::ReadOnly) ? QString::fromUtf8(t.readAll()) : QString();
-  }
-  QImage memberShot(const char* name) { return QImage(memberOut.filePath(name)); }
-};
+class PerformerStay : public PerformerAndMember {};
 
 TEST_F(PerformerStay, SheGoesOnAirTheMemberSeesAndChatsWithHerAndHerBanSendsHimOutAndEndsHerStay) {
   service_e2e::ServiceProcess service(serviceFolder());

@@ -1,7 +1,8 @@
 // The performer's requests of the app against the real service over HTTPS with the demo
 // performer hana (code 101): push registration, start of work, profile line and picture,
-// stamp card, diamonds and the idle snapshot. Timers run on a virtual clock; the requests
-// go over the app's verified HTTPS client and are answered on the Qt loop.
+// stamp card, a diamond asked for outside a two-shot and the idle snapshot. Timers run on
+// a virtual clock; the requests go over the app's verified HTTPS client and are answered
+// on the Qt loop.
 
 #include <QImage>
 
@@ -172,21 +173,23 @@ TEST_F(ServicePerformer, AFullCardsBonusIsGrantedOnceAndClearingStartsTheCardAga
   EXPECT_EQ(*fresh, (StampCardState{0, 20, "20"}));
 }
 
-TEST_F(ServicePerformer, ADiamondIsCreditedForAPairOnceAPeriod) {
-  rt::VirtualLoop clock;  // the 30-minute timer runs on this; the requests on the Qt loop
+TEST_F(ServicePerformer, ADiamondAskedForOutsideATwoShotIsCreditedNothing) {
+  // No room is in a two-shot: the request is well formed and the pair known, yet refused.
+  // (desktop_shell's performer_diamond_test has the pair in a real two-shot.)
+  rt::VirtualLoop clock;  // the period's timer runs on this; the requests on the Qt loop
   DiaAction dia(clock, *http_, settings_, 2001, kCode);
   std::vector<std::string> credited;
   dia.startDiaTimer([&](const std::string& answer) { credited.push_back(answer); });
 
   clock.advance(DiaAction::CHARGE_TERM);
-  spinUntil([&] { return debugHas("[ERROR]\tDia result: 1"); });
-  EXPECT_EQ(credited, std::vector<std::string>{"success=1&diamonds=1"});
-
-  // The service credits a pair at most once in its minimum gap, which real time has not passed.
-  clock.advance(DiaAction::CHARGE_TERM);
   spinUntil([&] { return debugHas("[ERROR]\tDia result: 0"); });
   EXPECT_TRUE(debugHas("[ERROR]\tDia result: 0"));
-  EXPECT_EQ(credited.size(), 1u);
+  EXPECT_TRUE(credited.empty());
+  auto state = stoppedState();
+  ASSERT_TRUE(state);
+  const auto credits = state->diamondCredits();
+  ASSERT_TRUE(credits);
+  EXPECT_TRUE(credits->empty());
 }
 
 struct OnAirStay final : PerformerStayState {

@@ -41,6 +41,7 @@ bool ServiceProcess::start() {
                           {"chargeIntervalSeconds", chargeIntervalSeconds_}, {"dataDir", dataDir_ + "/state"}};
     if (!storePublicKey_.empty()) doc["storePublicKey"] = storePublicKey_;
     if (idleUploadIntervalSeconds_ > 0) doc["idleUploadIntervalSeconds"] = idleUploadIntervalSeconds_;
+    if (diamondMinGapSeconds_ >= 0) doc["diamondMinGapSeconds"] = diamondMinGapSeconds_;
     if (!faults_.empty()) doc["faults"] = faults_;
     settings << doc.dump();
   }

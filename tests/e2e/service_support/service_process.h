@@ -27,6 +27,8 @@ class ServiceProcess {
   void setIdleUploadIntervalSeconds(int seconds) { idleUploadIntervalSeconds_ = seconds; }
   // How often the room charges a member, from the next start on (tests: every second).
   void setChargeIntervalSeconds(int seconds) { chargeIntervalSeconds_ = seconds; }
+  // The shortest time between two diamonds of one pair, from the next start on.
+  void setDiamondMinGapSeconds(int seconds) { diamondMinGapSeconds_ = seconds; }
   // Faults planned from the next start on ("update 500"; the settings' "faults").
   void setFaults(std::vector<std::string> faults) { faults_ = std::move(faults); }
   // The HTTPS port of the next start (0: a free one), so that a restart keeps its address.
@@ -49,6 +51,7 @@ class ServiceProcess {
   std::string storePublicKey_;
   int idleUploadIntervalSeconds_ = 0;  // 0: the service's default
   int chargeIntervalSeconds_ = 1;
+  int diamondMinGapSeconds_ = -1;  // -1: the service's default
   int wantedHttpsPort_ = 0;
   std::vector<std::string> faults_;
   std::unique_ptr<QProcess> process_;

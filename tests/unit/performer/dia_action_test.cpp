@@ -49,6 +49,17 @@ TEST_F(DiaActionTest, TwentyNineMinutesRequestNothingSixtyOneRequestTwo) {
   EXPECT_TRUE(dia->running());
 }
 
+TEST_F(DiaActionTest, TheDeploymentsPeriodReplacesTheThirtyMinutes) {
+  settings_.diamondPeriodSeconds = 20;
+  auto dia = startFor(2001);
+  loop_.advance(19'999);
+  EXPECT_TRUE(http_.sent().empty());
+  loop_.advance(1);
+  EXPECT_EQ(http_.sent().size(), 1u);
+  loop_.advance(40'000);
+  EXPECT_EQ(http_.sent().size(), 3u);
+}
+
 TEST_F(DiaActionTest, ACreditedDiamondRunsTheCallbackAndEveryStepIsLogged) {
   auto dia = startFor(2001);
   loop_.advance(30 * kMinute);

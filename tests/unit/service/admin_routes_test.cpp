@@ -16,7 +16,8 @@ class AdminRoutesTest : public ::testing::Test {
   void SetUp() override {
     state_ = service_test::seededState(
         dir_, R"({"members": [{"code": 2001, "id": "taro", "password": "p", "handle": "たろう"}],
-                  "performers": [{"code": 102, "id": "sakura", "password": "p", "handle": "さくら"}]})");
+                  "performers": [{"code": 101, "id": "hana", "password": "p", "handle": "はな"},
+                                 {"code": 102, "id": "sakura", "password": "p", "handle": "さくら"}]})");
     ASSERT_TRUE(state_);
     rooms_ = std::make_unique<svc::RoomApplication>(loop_, *state_, svc::RoomSettings{}, [](std::string_view) {},
                                                     [] { return 0; });
@@ -93,8 +94,8 @@ TEST_F(AdminRoutesTest, PushChecksItsArgumentsAndRecordsWhatWasSent) {
 TEST_F(AdminRoutesTest, EveryActionHasARoute) {
   const std::set<std::string> routed(std::begin(svc::AdminRoutes::kPaths), std::end(svc::AdminRoutes::kPaths));
   for (const char* path : {"/admin/message", "/admin/ban", "/admin/end", "/admin/chime", "/admin/push",
-                           "/admin/attribution", "/admin/reports", "/admin/fault", "/admin/fault/clear",
-                           "/admin/stamp-card", "/admin/stamp-bonuses"})
+                           "/admin/attribution", "/admin/reports", "/admin/diamonds", "/admin/fault",
+                           "/admin/fault/clear", "/admin/stamp-card", "/admin/stamp-bonuses"})
     EXPECT_TRUE(routed.count(path)) << path;
 }
 
@@ -165,6 +166,19 @@ TEST_F(AdminRoutesTest, ListsTheGrantedStampBonusesAsJsonLinesOnlyWithTheToken) 
   EXPECT_EQ(post("/admin/stamp-bonuses", "", ""), 401);
   EXPECT_EQ(answer("/admin/stamp-bonuses", token, "").body,
             R"({"id":1,"performerCode":102,"points":100,"grantedAt":1700000100})"
+            "\n");
+}
+
+TEST_F(AdminRoutesTest, ListsTheCreditedDiamondsAsJsonLinesOnlyWithTheToken) {
+  const std::string token = "Bearer 0123456789abcdef0123";
+  EXPECT_EQ(answer("/admin/diamonds", token, "").body, "");
+  ASSERT_TRUE(state_->creditDiamond(101, 2001, 1700000000, 0));
+  ASSERT_TRUE(state_->creditDiamond(101, 2001, 1700000020, 0));
+  EXPECT_EQ(post("/admin/diamonds", "", ""), 401);
+  EXPECT_EQ(answer("/admin/diamonds", token, "").body,
+            R"({"id":1,"performerCode":101,"memberCode":2001,"creditedAt":1700000000})"
+            "\n"
+            R"({"id":2,"performerCode":101,"memberCode":2001,"creditedAt":1700000020})"
             "\n");
 }
 

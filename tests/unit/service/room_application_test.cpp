@@ -302,12 +302,16 @@ TEST_F(RoomApplicationTest, ChatLinesWhispersAndATwoShot) {
   EXPECT_EQ((*jiro.last("getout"))[2].asInt(), 6);  // SHOT_OUT
   EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Shot);
   EXPECT_EQ(member("jiro", "jiro-pass").refusal(), "ng-shotchat");
+  EXPECT_TRUE(rooms_->inTwoShot(101, 2001));
+  EXPECT_FALSE(rooms_->inTwoShot(101, 2002));
+  EXPECT_FALSE(rooms_->inTwoShot(102, 2001));
 
   hana.connection->call("destory2shot", {});
   loop_.runPending();
   EXPECT_NE(taro.last("destory2shot"), nullptr);
   EXPECT_NE(hana.last("destory2shot"), nullptr);
   EXPECT_EQ(state_->performer(101)->status, svc::PerformerStatus::Chat);
+  EXPECT_FALSE(rooms_->inTwoShot(101, 2001));
 
   // A refused request is told to the member with the message id his app waits for.
   taro.connection->call("ask2shot", {}, true);

@@ -291,12 +291,6 @@ TEST_F(SiteTest, PerformerEndpointsKeepTheirState) {
   EXPECT_EQ(state_->stampBonuses()->size(), 1u);
   EXPECT_EQ(pointsChanged_, std::vector<std::int64_t>{101}) << "her room is told of the grant only";
 
-  const std::string diamond = "performerCode=101&memberCode=2001";
-  EXPECT_EQ(post("/account/performer/diamond/add_diamond.php", "application/x-www-form-urlencoded", diamond).body,
-            "success=1&diamonds=1");
-  EXPECT_EQ(post("/account/performer/diamond/add_diamond.php", "application/x-www-form-urlencoded", diamond).body,
-            "success=0");
-
   const std::string jpeg = std::string("\xff\xd8", 2) + "x" + std::string("\xff\xd9", 2);
   r = post("/performer/idle/imageUpload.php", "application/x-www-form-urlencoded",
            "imageFile=" + rt::text::percentEncode(base64(jpeg)) + "&fileName=up-101.jpg");
@@ -379,8 +373,6 @@ INSTANTIATE_TEST_SUITE_P(
                 400},
         Refused{"StampCardUnknownPerformer", "GET", "/common/stamp/check.php?flag=0&performerCode=999", "", "", 404},
         Refused{"StampCardBadFlag", "GET", "/common/stamp/check.php?flag=7&performerCode=101", "", "", 400},
-        Refused{"DiamondBadCodes", "POST", "/account/performer/diamond/add_diamond.php", kForm,
-                "performerCode=1e3&memberCode=2001", 400},
         Refused{"PhotoWithoutLogin", "POST", "/account/photo.do", kForm, "image=AAAA", 401},
         Refused{"UnknownStamp", "GET", "/pelm/stamp/ct09_1.png", "", "", 404}),
     [](const auto& info) { return std::string(info.param.name); });

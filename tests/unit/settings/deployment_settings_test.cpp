@@ -35,6 +35,7 @@ TEST(DeploymentSettings, DefaultsPointAtTheLocalStandInService) {
   EXPECT_EQ(s.attributionToken, "lumodemoapp1");
   EXPECT_EQ(s.attributionEventMemberRegistration, "mreg01");
   EXPECT_EQ(s.attributionEventCompletePayment, "cpay01");
+  EXPECT_EQ(s.diamondPeriodSeconds, 30 * 60);
 }
 
 class EnvironmentVariable {
@@ -86,6 +87,7 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
     "pushAppId": "push-1", "pushHost": "wss://push.example:443", "attributionToken": "attr-1",
     "attributionEventMemberRegistration": "reg777", "attributionEventCompletePayment": "pay777", "storePublicKey": "MIIB", "dataDir": "/var/lumo",
     "storeSigningKeyFile": "/keys/store.key", "marketUrl": "https://store.example/app?id=lumo",
+    "diamondPeriodSeconds": 20,
     "futureKey": {"nested": [1, 2]}
   })",
                                               fixedBase());
@@ -107,6 +109,7 @@ TEST(DeploymentSettings, EveryKeyOverridesItsDefaultAndUnknownKeysAreIgnored) {
   EXPECT_EQ(s->storePublicKey, "MIIB");
   EXPECT_EQ(s->storeSigningKeyFile, "/keys/store.key");
   EXPECT_EQ(s->dataDir, "/var/lumo");
+  EXPECT_EQ(s->diamondPeriodSeconds, 20);
 }
 
 TEST(DeploymentSettings, MissingKeysKeepTheBase) {
@@ -156,6 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{R"({"stampBonusKey": "SECRETVALUE"})", "stampBonusKey"},
                       BadCase{R"({"stampBonusKey": "secretvalue_1234x"})", "stampBonusKey"},
                       BadCase{R"({"diamondHost": 1})", "diamondHost"},
+                      BadCase{R"({"diamondPeriodSeconds": 9})", "diamondPeriodSeconds"},
+                      BadCase{R"({"diamondPeriodSeconds": 86401})", "diamondPeriodSeconds"},
+                      BadCase{R"({"diamondPeriodSeconds": -1800})", "diamondPeriodSeconds"},
+                      BadCase{R"({"diamondPeriodSeconds": 18446744073709551615})", "diamondPeriodSeconds"},
+                      BadCase{R"({"diamondPeriodSeconds": "1800"})", "diamondPeriodSeconds"},
+                      BadCase{R"({"diamondPeriodSeconds": 20.5})", "diamondPeriodSeconds"},
                       BadCase{R"({"attributionEventMemberRegistration": 1})", "attributionEventMemberRegistration"},
                       BadCase{R"({"attributionEventCompletePayment": ["SECRETVALUE"]})",
                               "attributionEventCompletePayment"}));
@@ -174,6 +183,17 @@ TEST(DeploymentSettings, StampBonusKeyAndDiamondHostDefaultToWhatTheLocalService
   const auto separate = app::parseDeploymentSettings(R"({"diamondHost": "https://dia.example"})", fixedBase());
   ASSERT_TRUE(separate.ok());
   EXPECT_EQ(separate->diamondHostOrWebHost(), "https://dia.example");
+}
+
+TEST(DeploymentSettings, TheDiamondPeriodTakesItsBoundsAndSaysThemWhenOutside) {
+  for (const int seconds : {10, 86400}) {
+    const auto s = app::parseDeploymentSettings(R"({"diamondPeriodSeconds": )" + std::to_string(seconds) + "}", fixedBase());
+    ASSERT_TRUE(s.ok()) << s.error().describe();
+    EXPECT_EQ(s->diamondPeriodSeconds, seconds);
+  }
+  const auto tooShort = app::parseDeploymentSettings(R"({"diamondPeriodSeconds": 9})", fixedBase());
+  ASSERT_FALSE(tooShort.ok());
+  EXPECT_EQ(tooShort.error().describe(), "settings key 'diamondPeriodSeconds' must be a whole number from 10 to 86400");
 }
 
 TEST(DeploymentSettings, MalformedJsonNamesTheOffset) {
