@@ -154,6 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
                            kBackAndOnAirAgain, {kReleasedOnAir}},
         PerformerFaultCase{"midStayGarbage", Journey::OnAir, {"performer-midstay", "garbage"}, kLost, Screen::EndPage,
                            kBackAndOnAirAgain, {kReleasedOnAir}},
+        // The room stops answering but leaves the link open: the silence closes it, and the
+        // next check finds it gone.
+        PerformerFaultCase{"midStaySilent", Journey::OnAir, {"performer-midstay", "silent"},
+                           "wait 60000 text サーバーから切断されました。\nexpect frame main_mc 1\n", Screen::EndPage,
+                           kBackAndOnAirAgain,
+                           {"rtmp: nothing from the server for 20 s; the connection counts as lost", kReleasedOnAir}},
         PerformerFaultCase{"midStayCloseInATwoShot", Journey::TwoShot, {"performer-midstay", "close"}, kLost,
                            Screen::EndPage, kBackAndOnAirAgain, {kReleasedOnAir, "partner stream closed"}},
         PerformerFaultCase{"serviceRestartOnAir", Journey::OnAir, {"restart"}, kLost, Screen::EndPage,
