@@ -139,10 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
         PerformerFaultCase{"connect500", Journey::PerformerPage, {"performer-connect", "500"},
                            kStartsNotConnected, Screen::EndPage,
                            kBackAndOnAirAgain, {"performer connect refused: ng"}},
+        // The held link is found silent before the entry's time limit runs out.
         PerformerFaultCase{"registrationSilent", Journey::PerformerPage, {"performer-registration", "silent"},
                            kStartsNotConnected, Screen::EndPage,
                            kBackAndOnAirAgain,
-                           {"performer stay entry failed: no registration within the entry's time limit", "connection closed"}},
+                           {"rtmp: nothing from the server for 20 s; the connection counts as lost",
+                            "performer stay entry failed: the connection closed before registration", "connection closed"}},
         PerformerFaultCase{"registrationGarbage", Journey::PerformerPage, {"performer-registration", "garbage"},
                            kStartsNotConnected, Screen::EndPage,
                            kBackAndOnAirAgain, {"performer stay entry failed: her registration record is no object"}},
