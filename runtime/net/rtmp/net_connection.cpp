@@ -32,7 +32,11 @@ const amf0::Value& answerValue(const Command& command) {
 }
 }  // namespace
 
-NetConnection::NetConnection(EventLoop& loop, TransportFactory& transports) : loop_(loop), transports_(transports) {}
+NetConnection::NetConnection(EventLoop& loop, TransportFactory& transports)
+    : loop_(loop),
+      transports_(transports),
+      liveness_(loop, {.ping = [this](std::uint32_t timestamp) { sendPing(timestamp); },
+                       .lost = [this] { linkLost(); }}) {}
 
 NetConnection::~NetConnection() {
   *alive_ = false;
@@ -46,6 +50,7 @@ Status NetConnection::connect(std::string_view address, Arguments args) {
   if (!url) return url.error();
   if (transport_) transport_->close();
   transport_.reset();
+  liveness_.stop();
   if (closedNotice_) loop_.cancel(closedNotice_);
   closedNotice_ = 0;
   pending_.clear();
@@ -70,6 +75,7 @@ void NetConnection::onTransportConnected() {
 
 void NetConnection::onTransportData(std::string_view bytes) {
   if (!session_ || state_ == State::Closed) return;
+  liveness_.heard();
   session_->receive(bytes);
   flush();
   runQueued();
@@ -168,6 +174,7 @@ void NetConnection::handleConnectAnswer(const Command& command) {
   NetStatus status = NetStatus::fromInfo(answerValue(command));
   if (command.name == "_result" && status.code == status::kConnectSuccess) {
     state_ = State::Connected;
+    liveness_.start();
     emitStatus(std::move(status));
     // Streams and shared objects made while connecting start now.
     for (NetStream* stream : std::vector<NetStream*>(streams_)) stream->onConnectionReady();
@@ -196,6 +203,7 @@ Status NetConnection::handleSharedObject(std::string_view payload) {
 void NetConnection::finish(NetStatus status) {
   if (state_ == State::Closed) return;
   state_ = State::Closed;
+  liveness_.stop();
   if (transport_) {
     transport_->close();
     // Destroyed later: this may run inside the transport's own callback.
@@ -208,9 +216,22 @@ void NetConnection::finish(NetStatus status) {
   emitStatus(std::move(status));
 }
 
+void NetConnection::sendPing(std::uint32_t timestamp) {
+  if (!session_ || state_ != State::Connected) return;
+  session_->sendUserControl(UserControlEvent{UserControlType::PingRequest, timestamp, 0});
+  flush();
+}
+
+void NetConnection::linkLost() {
+  debugOut("rtmp: nothing from the server for " + std::to_string(LinkLiveness::kSilenceLimitMs / 1000) +
+           " s; the connection counts as lost");
+  finish(NetStatus::make(status::kConnectClosed, "status", "the server went silent"));
+}
+
 void NetConnection::close() {
   if (state_ == State::Idle || state_ == State::Closed) return;
   state_ = State::Closed;
+  liveness_.stop();
   if (transport_) {
     flush();
     transport_->close();

@@ -2,7 +2,9 @@
 // A client connection to a media server, in the shape the app's runtime has:
 // connect(address, args...), call(name, responder, args...), a client object for the
 // server's calls, status events, shared objects by name, streams, close().
-// Runs on an event loop over a transport; all events arrive on the loop.
+// Runs on an event loop over a transport; all events arrive on the loop. While connected
+// it pings the server and closes a link that has gone silent (link_liveness.h): that
+// ends as a close by the server does, with "NetConnection.Connect.Closed".
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "runtime/core/result.h"
 #include "runtime/net/rtmp/client_object.h"
 #include "runtime/net/rtmp/command_message.h"
+#include "runtime/net/rtmp/link_liveness.h"
 #include "runtime/net/rtmp/net_status.h"
 #include "runtime/net/rtmp/rtmp_url.h"
 #include "runtime/net/rtmp/session.h"
@@ -98,6 +101,8 @@ class NetConnection final : private TransportHandler, private Session::Listener 
   void handleConnectAnswer(const Command& command);
   Status handleSharedObject(std::string_view payload);
   void finish(NetStatus status);  // the connection ends with this event
+  void sendPing(std::uint32_t timestamp);
+  void linkLost();
   void emitStatus(NetStatus status);
   void flush();
   // Runs what the last input produced, unless a handler destroyed the connection.
@@ -127,6 +132,7 @@ class NetConnection final : private TransportHandler, private Session::Listener 
   std::vector<std::function<void()>> queued_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TaskId closedNotice_ = 0;
+  LinkLiveness liveness_;
 };
 
 }  // namespace rt::rtmp

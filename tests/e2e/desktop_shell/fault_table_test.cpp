@@ -158,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                   kBackAndInAgain, {"room entry failed: "}},
         FaultCase{"registrationSilent", {}, Journey::LoggedIn, {"registration", "silent"},
                   "web tap チャットに入る\nwait 45000 text 接続できませんでした\nexpect frame main_mc 1\n", Screen::EndPage,
-                  kBackAndInAgain, {"room entry failed: no registration within the entry's time limit"}},
+                  // The held link is found silent before the entry's time limit runs out.
+                  kBackAndInAgain,
+                  {"rtmp: nothing from the server for 20 s; the connection counts as lost",
+                   "room entry failed: the connection closed before the registration"}},
         FaultCase{"joinClose", {}, Journey::LoggedIn, {"join", "close"},
                   "web tap チャットに入る\nwait 30000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage,
                   kBackAndInAgain, {"stay released: performer stream closed, own stream none, connection closed"}},
@@ -183,6 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"publish500", {}, Journey::InRoom, {"publish", "500"},
                   QString(kAskTheTwoShot) + "wait 60000 text パーティへ移行しました。\n", Screen::ChatScreen,
                   kLogoutAndInAgain, {"two-shot: own stream closed, camera and microphone released"}},
+        // The room stops answering but leaves the link open: the silence closes it.
+        FaultCase{"midStaySilent", {}, Journey::InRoom, {"midstay", "silent"},
+                  "wait 45000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage, kBackAndInAgain,
+                  {"rtmp: nothing from the server for 20 s; the connection counts as lost",
+                   "stay released: performer stream closed, own stream none, connection closed"}},
         FaultCase{"midStayCloseInATwoShot", {}, Journey::TwoShot, {"midstay", "close"},
                   "wait 30000 text ログアウトしました。\nexpect frame main_mc 1\n", Screen::EndPage, kBackAndInAgain,
                   {"stay released: performer stream closed, own stream closed, camera and microphone detached, "

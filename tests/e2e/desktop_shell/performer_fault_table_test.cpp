@@ -139,10 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
         PerformerFaultCase{"connect500", Journey::PerformerPage, {"performer-connect", "500"},
                            kStartsNotConnected, Screen::EndPage,
                            kBackAndOnAirAgain, {"performer connect refused: ng"}},
+        // The held link is found silent before the entry's time limit runs out.
         PerformerFaultCase{"registrationSilent", Journey::PerformerPage, {"performer-registration", "silent"},
                            kStartsNotConnected, Screen::EndPage,
                            kBackAndOnAirAgain,
-                           {"performer stay entry failed: no registration within the entry's time limit", "connection closed"}},
+                           {"rtmp: nothing from the server for 20 s; the connection counts as lost",
+                            "performer stay entry failed: the connection closed before registration", "connection closed"}},
         PerformerFaultCase{"registrationGarbage", Journey::PerformerPage, {"performer-registration", "garbage"},
                            kStartsNotConnected, Screen::EndPage,
                            kBackAndOnAirAgain, {"performer stay entry failed: her registration record is no object"}},
@@ -154,6 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
                            kBackAndOnAirAgain, {kReleasedOnAir}},
         PerformerFaultCase{"midStayGarbage", Journey::OnAir, {"performer-midstay", "garbage"}, kLost, Screen::EndPage,
                            kBackAndOnAirAgain, {kReleasedOnAir}},
+        // The room stops answering but leaves the link open: the silence closes it, and the
+        // next check finds it gone.
+        PerformerFaultCase{"midStaySilent", Journey::OnAir, {"performer-midstay", "silent"},
+                           "wait 60000 text サーバーから切断されました。\nexpect frame main_mc 1\n", Screen::EndPage,
+                           kBackAndOnAirAgain,
+                           {"rtmp: nothing from the server for 20 s; the connection counts as lost", kReleasedOnAir}},
         PerformerFaultCase{"midStayCloseInATwoShot", Journey::TwoShot, {"performer-midstay", "close"}, kLost,
                            Screen::EndPage, kBackAndOnAirAgain, {kReleasedOnAir, "partner stream closed"}},
         PerformerFaultCase{"serviceRestartOnAir", Journey::OnAir, {"restart"}, kLost, Screen::EndPage,

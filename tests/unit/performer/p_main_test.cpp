@@ -1,5 +1,6 @@
 // The performer's stay on a fake room: connect and registration, breaks and going on air,
 // two-shots with the minute report, and every end closing what the stay holds.
+#include "runtime/net/rtmp/link_liveness.h"
 #include "tests/unit/performer/performer_stay_fixture.h"
 
 namespace performer_test {
@@ -217,6 +218,7 @@ struct EndCase {
   bool dropConnection;
   std::string text;
   bool serverGetout = false;
+  bool silentLink = false;  // the room stops sending and reading but never closes the link
 };
 
 class StayEnds : public PerformerStayTest, public ::testing::WithParamInterface<EndCase> {};
@@ -237,6 +239,12 @@ TEST_P(StayEnds, EachEndShowsItsText) {
     EXPECT_TRUE(endPages_.empty()) << "found by the next check";
     loop_.advance(PMain::CONNECTION_CHECK_MS);
   }
+  if (c.silentLink) {
+    network_.holdLatest();
+    loop_.advance(rt::rtmp::LinkLiveness::kSilenceLimitMs - 1);
+    EXPECT_TRUE(endPages_.empty()) << "still on within the bound";
+    loop_.advance(rt::rtmp::LinkLiveness::kPingIntervalMs + PMain::CONNECTION_CHECK_MS);
+  }
   ASSERT_EQ(endPages_.size(), 1u);
   EXPECT_EQ(endPages_[0], c.text);
   EXPECT_EQ(view_.ends, 1);
@@ -251,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"unknownRefusal", "ng-offline", false, false, "接続エラー"},
                       EndCase{"administrator", "", true, false, "違反行為が確認できたため強制的に生放送を終了しました。"},
                       EndCase{"lost", "", false, true, "サーバーから切断されました。"},
-                      EndCase{"sentOut", "", false, true, "サーバーから切断されました。", true}),
+                      EndCase{"sentOut", "", false, true, "サーバーから切断されました。", true},
+                      EndCase{"silent", "", false, false, "サーバーから切断されました。", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PerformerStayTest, HerLineGoesOutThreeWaysAndForbiddenOrLongLinesStay) {

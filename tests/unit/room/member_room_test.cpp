@@ -5,6 +5,7 @@
 #include "app/resource/pelm_resources.h"
 #include "app/room/member_is_peep.h"
 #include "runtime/core/debug_output.h"
+#include "runtime/net/rtmp/link_liveness.h"
 #include "tests/unit/room/room_fixture.h"
 
 namespace room_test {
@@ -161,6 +162,11 @@ class StayEnd : public RoomTest, public ::testing::WithParamInterface<EndCase> {
     member()->close();
     loop_.runPending();
   }
+  // The room stops sending and reading but never closes the link.
+  void goSilent() {
+    network_.holdLatest();
+    loop_.advance(rt::rtmp::LinkLiveness::kSilenceLimitMs + rt::rtmp::LinkLiveness::kPingIntervalMs);
+  }
 };
 
 TEST_P(StayEnd, ShowsItsTextAndReleasesEverything) {
@@ -200,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"administrator", [](RoomTest& t) { static_cast<StayEnd&>(t).room("adminGetout", {}); },
                 MessageResources::MSG_LOGOUT, 0},
         EndCase{"connectionClosed", [](RoomTest& t) { static_cast<StayEnd&>(t).closeByServer(); },
-                MessageResources::MSG_LOGOUT, 0}),
+                MessageResources::MSG_LOGOUT, 0},
+        EndCase{"linkSilent", [](RoomTest& t) { static_cast<StayEnd&>(t).goSilent(); }, MessageResources::MSG_LOGOUT, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RoomTest, LoggingOutAndTheAdministratorsEndSendTheirStatus) {

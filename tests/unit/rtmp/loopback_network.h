@@ -25,6 +25,11 @@ class LoopbackNetwork final : public rt::rtmp::TransportFactory {
   std::shared_ptr<rt::rtmp::ServerConnection> lastServerConnection() const { return last_.lock(); }
   // Bytes that go to the latest client as if the server had sent them.
   void injectToClient(std::string bytes);
+  // The latest link goes silent both ways but stays open, as a dead path does; a close
+  // still reaches the other end.
+  void holdLatest() {
+    if (auto p = lastPipe_.lock()) p->held = true;
+  }
 
   std::unique_ptr<rt::rtmp::Transport> open(const rt::rtmp::Endpoint& endpoint,
                                             rt::rtmp::TransportHandler& handler) override;
@@ -34,6 +39,7 @@ class LoopbackNetwork final : public rt::rtmp::TransportFactory {
     rt::rtmp::TransportHandler* client = nullptr;
     std::shared_ptr<rt::rtmp::ServerConnection> server;
     bool open = true;
+    bool held = false;
   };
   class ClientEnd;
 
@@ -50,7 +56,7 @@ class LoopbackNetwork::ClientEnd final : public rt::rtmp::Transport {
   ClientEnd(rt::EventLoop& loop, std::shared_ptr<Pipe> pipe) : loop_(loop), pipe_(std::move(pipe)) {}
   ~ClientEnd() override { close(); }
   void send(std::string_view bytes) override {
-    if (!pipe_->open) return;
+    if (!pipe_->open || pipe_->held) return;
     // What was sent before a close still arrives, as a socket flushes on close.
     loop_.post([pipe = pipe_, bytes = std::string(bytes)] {
       if (pipe->server) pipe->server->receive(bytes);
@@ -88,7 +94,7 @@ inline std::unique_ptr<rt::rtmp::Transport> LoopbackNetwork::open(const rt::rtmp
         *record += bytes;
         loop.post([weak, bytes = std::string(bytes)] {
           auto p = weak.lock();
-          if (p && p->open) p->client->onTransportData(bytes);
+          if (p && p->open && !p->held) p->client->onTransportData(bytes);
         });
       },
       [&loop, weak] {

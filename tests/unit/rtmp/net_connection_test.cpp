@@ -174,6 +174,44 @@ TEST(NetConnection, ProtocolViolationClosesWithALogLine) {
   EXPECT_TRUE(f.server.connections().empty()) << "the transport is closed too";
 }
 
+// A ping response's payload as the server's session writes it: event 7 and the timestamp.
+std::string pingResponse(std::uint32_t timestamp) { return std::string("\x00\x07", 2) + u32(timestamp); }
+
+TEST(NetConnection, AnIdleLinkLivesOnTheServersAnswersToItsPings) {
+  RtmpFixture f;
+  auto c = f.connect();
+  const auto firstPing = static_cast<std::uint32_t>(f.loop.now() + rt::rtmp::LinkLiveness::kPingIntervalMs);
+  f.loop.advance(300'000);
+  EXPECT_TRUE(c->connection->connected());
+  EXPECT_EQ(c->statuses, std::vector<std::string>{"NetConnection.Connect.Success"});
+  EXPECT_NE(f.network.serverToClient().find(pingResponse(firstPing)), std::string::npos)
+      << "the server role answers each ping request";
+}
+
+TEST(NetConnection, NoPingGoesOutBeforeTheConnectIsAnswered) {
+  RtmpFixture f;
+  auto c = f.connect(memberArgs("wait"));
+  f.loop.advance(60'000);
+  EXPECT_TRUE(c->statuses.empty()) << "nor is the unanswered connect counted as a lost link";
+  EXPECT_EQ(f.network.serverToClient().find(pingResponse(rt::rtmp::LinkLiveness::kPingIntervalMs)), std::string::npos);
+}
+
+TEST(NetConnection, ALinkGoneSilentClosesAfterTheBoundAndTheServerSeesTheClientGo) {
+  RtmpFixture f;
+  auto c = f.connect();
+  std::vector<std::string> debug;
+  DebugCapture capture(debug);
+  f.network.holdLatest();
+  f.loop.advance(rt::rtmp::LinkLiveness::kSilenceLimitMs - 1);
+  EXPECT_TRUE(c->connection->connected());
+  f.loop.advance(1);
+  EXPECT_EQ(c->statuses, (std::vector<std::string>{"NetConnection.Connect.Success", "NetConnection.Connect.Closed"}));
+  EXPECT_FALSE(c->connection->connected());
+  EXPECT_EQ(debug, std::vector<std::string>{"debug rtmp: nothing from the server for 20 s; the connection counts as lost"});
+  f.loop.runPending();
+  EXPECT_TRUE(f.server.connections().empty());
+}
+
 TEST(NetConnection, HandlerMayDestroyTheConnection) {
   RtmpFixture f;
   auto c = f.connect();

@@ -15,8 +15,9 @@
 
 namespace rtmp_test {
 
-// Accepts connects unless the fourth argument (the login id) is "bad"; answers "echo"
-// with its arguments and "callMeBack" by calling "calledBack" on the client.
+// Accepts connects unless the fourth argument (the login id) is "bad" (refused) or "wait"
+// (left unanswered); answers "echo" with its arguments and "callMeBack" by calling
+// "calledBack" on the client.
 class TestRoomApp final : public rt::rtmp::ServerApplication {
  public:
   std::vector<std::string> calls;  // "name(args)"
@@ -30,6 +31,7 @@ class TestRoomApp final : public rt::rtmp::ServerApplication {
       client.reject(rt::amf0::Value::object({{"code", rt::amf0::Value("ng-user")}}));
       return;
     }
+    if (args.size() > 3 && args[3].asString() == "wait") return;
     client.accept();
   }
   void onCall(rt::rtmp::ServerConnection& client, const std::string& name, double transactionId,
