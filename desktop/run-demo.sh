@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # ./dev run hands over here with the release build folder as $1. With a display the app
 # opens in its phone window; without one a scripted tour runs headless and leaves its
-# screenshots and transcript in "$1/tour/".
+# screenshots and transcript in "$1/tour/". A second argument "performer" runs only the
+# performer's part of the headless tour.
 set -euo pipefail
-BUILD="${1:?usage: run-demo.sh <release build folder>}"
+BUILD="${1:?usage: run-demo.sh <release build folder> [performer]}"
+ONLY="${2:-}"
+[[ -z "$ONLY" || "$ONLY" == performer ]] || { echo "run-demo: the second argument can only be \"performer\"" >&2; exit 2; }
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 APP="$BUILD/desktop/shell/lumo-app"
 [[ -x "$APP" ]] || { echo "run-demo: $APP is not built" >&2; exit 1; }
@@ -83,16 +86,21 @@ rm -rf "$TOUR" "$RUN/tour-data"
 mkdir -p "$TOUR"
 sed 's|^}$|  ,"dataDir": "'"$RUN/tour-data"'"\n}|' "$RUN/settings.json" > "$RUN/tour-settings.json"
 status=0
-QT_QPA_PLATFORM=offscreen "$APP" --settings "$RUN/tour-settings.json" --script "$HERE/tour/app_tour.txt" --out "$TOUR" \
-  || status=$?
-echo "run-demo: tour transcript: $TOUR/transcript.txt" >&2
+if [[ -z "$ONLY" ]]; then
+  QT_QPA_PLATFORM=offscreen "$APP" --settings "$RUN/tour-settings.json" --script "$HERE/tour/app_tour.txt" --out "$TOUR" \
+    || status=$?
+  echo "run-demo: tour transcript: $TOUR/transcript.txt" >&2
+fi
 
-# The performer's tour: the scripted performer leaves, a scripted member waits for the
-# performer the tour logs in as (the first of the demo accounts), and the performer app
-# runs as its own fresh install with its own data folder; its screenshots are p-*.png.
+# The performer's tour: the scripted performer leaves and scripted members wait for the
+# performer the tour logs in as (the first of the demo accounts): ren comes in first for a
+# short visit with a present and leaves, which makes daiki, who came in 8 s after him, the
+# main member, who asks for a two-shot and later asks her to end it. The performer app runs
+# as its own fresh install with its own data folder; its screenshots are p-*.png.
 kill "$PEERS_PID" 2>/dev/null || true
 wait "$PEERS_PID" 2>/dev/null || true
-"$SERVICE" peers --port-file "$RUN/ports.json" --performer "" --member taro > "$RUN/peers-member.log" 2>&1 &
+"$SERVICE" peers --port-file "$RUN/ports.json" --performer "" --member ren:giver:4 --member daiki:twoshot \
+  --entry-gap-ms 8000 > "$RUN/peers-member.log" 2>&1 &
 PEERS_PID=$!
 PTOUR="$TOUR/performer"
 rm -rf "$PTOUR" "$RUN/performer-tour-data"

@@ -29,14 +29,18 @@ namespace {
 // What the command does: its form and actions.
 const char* usageText() {
   return "usage: lumo-service peers [--port-file F | --url URL] [--seed FILE] [--performer ID] [--room CODE] "
-         "[--member ID[:ROLE]]... [--crowd] [--hostile] [--lines N] [--gap-ms N] [--random-seed N] [--plain-rtmp]\n"
+         "[--member ID[:ROLE[:TURNS]]]... [--entry-gap-ms N] [--crowd] [--hostile] [--lines N] [--gap-ms N]\n"
+         "  [--random-seed N] [--plain-rtmp]\n"
          "  defaults: performer hana, member taro (chatter), accounts and passwords from service/demo_seed.json;\n"
          "  --performer \"\" or --member \"\" runs none of them; with no performer, --room CODE is the room\n"
-         "  the members enter (a performer of the app on air there)\n"
+         "  the members enter (a performer of the app on air there); ID:ROLE:TURNS is a member who stays for\n"
+         "  TURNS turns instead of --lines; --entry-gap-ms N: the --member people come in one by one, N ms\n"
+         "  apart in the order given, once they find her on air (default 0: all at once)\n"
          "  roles: chatter (lines after a typing notice, every third turn a stamp), peeper (enters peeping,\n"
          "  sends two requests, then joins the party), twoshot (asks once for a two-shot when he is the main\n"
-         "  member and sends the synthetic camera and tone), whisperer (every other turn a whisper),\n"
-         "  giver (a stamp, then a present), hostile (the hostile steps, one every 2 s, then leaves)\n"
+         "  member, sends the synthetic camera and tone and after 20 s asks her to end it), whisperer (every\n"
+         "  other turn a whisper), giver (a stamp, then a present), hostile (the hostile steps, one every\n"
+         "  2 s, then leaves)\n"
          "  --crowd: kenta:chatter shota:peeper daiki:twoshot yuto:whisperer ren:giver, entering one by one\n"
          "  --hostile: also kuro:hostile\n"
          "  --gap-ms N: a member's mean gap between turns (default 15000), each gap give or take two fifths\n"
@@ -49,18 +53,15 @@ int usage(const std::string& why) {
   return 2;
 }
 
-struct Cast {
-  std::string id;
-  peers::MemberRole role;
-};
+using Cast = peers::MemberCast;
 
 // The demo's room of people, in the order they come in.
-const Cast kCrowd[] = {{"kenta", peers::MemberRole::Chatter},
-                       {"shota", peers::MemberRole::Peeper},
-                       {"daiki", peers::MemberRole::TwoShot},
-                       {"yuto", peers::MemberRole::Whisperer},
-                       {"ren", peers::MemberRole::Giver}};
-const Cast kHostile{"kuro", peers::MemberRole::Hostile};
+const Cast kCrowd[] = {{"kenta", peers::MemberRole::Chatter, std::nullopt},
+                       {"shota", peers::MemberRole::Peeper, std::nullopt},
+                       {"daiki", peers::MemberRole::TwoShot, std::nullopt},
+                       {"yuto", peers::MemberRole::Whisperer, std::nullopt},
+                       {"ren", peers::MemberRole::Giver, std::nullopt}};
+const Cast kHostile{"kuro", peers::MemberRole::Hostile, std::nullopt};
 constexpr rt::TimeMs kCrowdEntryGapMs = 8'000;
 constexpr rt::TimeMs kHostileStepMs = 2'000;
 
@@ -72,8 +73,11 @@ int runPeersCommand(const QStringList& arguments) {
   const QCommandLineOption urlOpt("url", "The service's web address.", "url");
   const QCommandLineOption seedOpt("seed", "Seed file with the accounts.", "file");
   const QCommandLineOption performerOpt("performer", "Login id of the scripted performer (\"\" for none).", "id");
-  const QCommandLineOption memberOpt("member", "A scripted member, login id and role (repeatable; \"\" for none).",
-                                     "id[:role]");
+  const QCommandLineOption memberOpt("member",
+                                     "A scripted member, login id, role and his own turns (repeatable; \"\" for none).",
+                                     "id[:role[:turns]]");
+  const QCommandLineOption entryGapOpt("entry-gap-ms", "The --member people come in this many ms apart (0 to 600000).",
+                                       "n");
   const QCommandLineOption roomOpt("room", "With no scripted performer: the code of the room the members enter "
                                    "(default: the seed's first performer).", "code");
   const QCommandLineOption crowdOpt("crowd", "The demo's room of five people.");
@@ -84,8 +88,8 @@ int runPeersCommand(const QStringList& arguments) {
   const QCommandLineOption plainOpt("plain-rtmp",
                                     "The service allows plain RTMP (else taken from the port file's \"rtmp\").");
   const QCommandLineOption helpOpt({"h", "help"}, "This text.");
-  cli.addOptions({helpOpt, portFileOpt, urlOpt, seedOpt, performerOpt, roomOpt, memberOpt, crowdOpt, hostileOpt,
-                  linesOpt, gapOpt, seedRandomOpt, plainOpt});
+  cli.addOptions({helpOpt, portFileOpt, urlOpt, seedOpt, performerOpt, roomOpt, memberOpt, entryGapOpt, crowdOpt,
+                  hostileOpt, linesOpt, gapOpt, seedRandomOpt, plainOpt});
   if (!cli.parse(QStringList{"lumo-service peers"} + arguments)) return usage(cli.errorText().toStdString());
 
   if (cli.isSet(helpOpt)) {
@@ -115,12 +119,18 @@ int runPeersCommand(const QStringList& arguments) {
   std::vector<Cast> cast;
   for (const QString& value : cli.values(memberOpt)) {
     if (value.isEmpty()) continue;
-    const auto parts = value.split(':');
-    const auto role = parts.size() > 1 ? peers::memberRoleNamed(parts[1].toStdString()) : peers::MemberRole::Chatter;
-    if (parts.size() > 2 || !role) return usage("--member takes ID or ID:ROLE with a known role: " + value.toStdString());
-    cast.push_back({parts[0].toStdString(), *role});
+    auto member = peers::parseMemberCast(value.toStdString());
+    if (!member) return usage("--member " + value.toStdString() + ": " + member.error().describe());
+    cast.push_back(std::move(*member));
   }
-  if (!cli.isSet(memberOpt) && !cli.isSet(crowdOpt) && !cli.isSet(hostileOpt)) cast.push_back({"taro", peers::MemberRole::Chatter});
+  if (!cli.isSet(memberOpt) && !cli.isSet(crowdOpt) && !cli.isSet(hostileOpt))
+    cast.push_back({"taro", peers::MemberRole::Chatter, std::nullopt});
+  rt::TimeMs entryGap = 0;
+  if (cli.isSet(entryGapOpt)) {
+    bool ok = false;
+    entryGap = cli.value(entryGapOpt).toInt(&ok);
+    if (!ok || entryGap < 0 || entryGap > 600'000) return usage("--entry-gap-ms takes 0 to 600000");
+  }
   const std::size_t crowdFrom = cast.size();
   if (cli.isSet(crowdOpt)) cast.insert(cast.end(), std::begin(kCrowd), std::end(kCrowd));
   const std::size_t crowdTo = cast.size();
@@ -186,10 +196,11 @@ int runPeersCommand(const QStringList& arguments) {
     peers::MemberScript script{account->member.loginId, account->password, roomCode, cast[i].role};
     script.seed = randomSeed + static_cast<std::uint32_t>(account->member.code);
     script.allowPlainRtmp = allowPlainRtmp;
-    script.lines = lines;
+    script.lines = cast[i].turns.value_or(lines);
     script.lineEveryMs = pace.everyMs;
     script.lineJitterMs = pace.jitterMs;
-    // The crowd comes in one by one, as people do.
+    // The crowd comes in one by one, as people do, and so do the named members when asked.
+    if (i < crowdFrom) script.enterAfterMs = static_cast<rt::TimeMs>(i) * entryGap;
     if (i >= crowdFrom && i < crowdTo) script.enterAfterMs = static_cast<rt::TimeMs>(i - crowdFrom) * kCrowdEntryGapMs;
     if (cast[i].role == peers::MemberRole::Hostile) {
       script.lines = static_cast<int>(peers::hostileSteps().size());

@@ -61,6 +61,33 @@ const char* memberRoleName(MemberRole role) {
   return "?";
 }
 
+rt::Result<MemberCast> parseMemberCast(std::string_view spec) {
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t colon = spec.find(':', from);
+    parts.push_back(spec.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from));
+    if (colon == std::string_view::npos) break;
+    from = colon + 1;
+  }
+  if (parts.size() > 3) return rt::makeError("a member is ID, ID:ROLE or ID:ROLE:TURNS");
+  if (parts[0].empty()) return rt::makeError("a member needs a login id");
+  MemberCast cast{std::string(parts[0]), MemberRole::Chatter, std::nullopt};
+  if (parts.size() > 1) {
+    const auto role = memberRoleNamed(parts[1]);
+    if (!role) return rt::makeError("unknown role \"" + std::string(parts[1]) + "\"");
+    cast.role = *role;
+  }
+  if (parts.size() > 2) {
+    const std::string_view digits = parts[2];
+    if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return rt::makeError("turns take a whole number from 1 to 1000");
+    const int turns = std::stoi(std::string(digits));
+    if (turns < 1 || turns > 1000) return rt::makeError("turns take a whole number from 1 to 1000");
+    cast.turns = turns;
+  }
+  return cast;
+}
+
 ScriptedMember::ScriptedMember(rt::EventLoop& loop, rt::rtmp::TransportFactory& transports,
                                rt::remoting::GatewayClient& gateway, MemberScript script, Log log)
     : loop_(loop),
@@ -72,13 +99,10 @@ ScriptedMember::ScriptedMember(rt::EventLoop& loop, rt::rtmp::TransportFactory& 
 
 ScriptedMember::~ScriptedMember() {
   *alive_ = false;
-  for (rt::TaskId task : {retry_, typing_, turn_, twoShotWait_}) loop_.cancel(task);
+  for (rt::TaskId task : {retry_, typing_, turn_, twoShotWait_, twoShotEndAsk_}) loop_.cancel(task);
 }
 
-void ScriptedMember::start() {
-  if (script_.enterAfterMs <= 0) return askStatus();
-  retry_ = loop_.callAfter(script_.enterAfterMs, [this] { askStatus(); });
-}
+void ScriptedMember::start() { askStatus(); }
 
 void ScriptedMember::askStatus() {
   retry_ = 0;
@@ -89,6 +113,14 @@ void ScriptedMember::askStatus() {
                    // Offline or hidden: look again later, a bounded number of times.
                    if (status.isNull() || status["status"].asInt() == 0 || status["fcs"].asString().empty())
                      return retryLater();
+                   // People drop in one by one: he comes in a while after he first sees her on
+                   // air, looking again then.
+                   if (!sawHerOnAir_ && script_.enterAfterMs > 0) {
+                     sawHerOnAir_ = true;
+                     retry_ = loop_.callAfter(script_.enterAfterMs, [this] { askStatus(); });
+                     return;
+                   }
+                   sawHerOnAir_ = true;
                    connect(status);
                  },
                  [this, alive](const Value&) {
@@ -186,9 +218,10 @@ void ScriptedMember::registered(const Arguments& args) {
   room.on("writeLogin", [this](const Arguments& a) {
     if (a.size() > 1) noteMember(a[1].asInt(0));
   });
-  for (const char* name : {"write", "writeLogout", "writeGiriNew", "getDia", "getSP", "sendiOS",
-                           "sendLogHistory", "getLogHistory", "viewRequestWindow", "changeInputStatus", "send2shotStatus",
-                           "playMemberMov", "startInteractive2shot", "isSP", "sendSP", "sendRatio"})
+  for (const char* name : {"write", "writeLogout", "writeGiriNew", "getDia", "getSP", "sendiOS", "sendLogHistory",
+                           "getLogHistory", "viewRequestWindow", "changeInputStatus", "send2shotStatus",
+                           "send2shotDestory", "reject2shotCancel", "playMemberMov", "startInteractive2shot", "isSP",
+                           "sendSP", "sendRatio", "getChatCount"})
     room.on(name, [](const Arguments&) {});
   room.on("adminGetout", [this](const Arguments&) {
     if (link_.connection) link_.connection->call("logout", {}, 10);
@@ -376,9 +409,23 @@ void ScriptedMember::twoShotStarted() {
   ownStream_->publish(code);
   link_.room->send("playMemberMov", true);
   link_.room->send("startInteractive2shot", code);
+  if (script_.twoShotEndAskMs > 0)
+    twoShotEndAsk_ = loop_.callAfter(script_.twoShotEndAskMs, [this] {
+      twoShotEndAsk_ = 0;
+      askToEndTwoShot();
+    });
+}
+
+void ScriptedMember::askToEndTwoShot() {
+  // As the app's two-person panel asks; she agrees or refuses. Refused, he stays in it.
+  if (!twoShot_ || !link_.room) return;
+  link_.room->send("send2shotDestory", code_);
+  log_("scripted member " + handle_ + " asks her to end the two-shot");
 }
 
 void ScriptedMember::twoShotEnded() {
+  loop_.cancel(twoShotEndAsk_);
+  twoShotEndAsk_ = 0;
   if (!twoShot_) return;
   twoShot_ = false;
   log_("scripted member " + handle_ + "'s two-shot ended");
@@ -393,7 +440,7 @@ void ScriptedMember::sentOutForTwoShot() {
 }
 
 void ScriptedMember::dropLink() {
-  for (rt::TaskId* task : {&typing_, &turn_, &twoShotWait_}) {
+  for (rt::TaskId* task : {&typing_, &turn_, &twoShotWait_, &twoShotEndAsk_}) {
     loop_.cancel(*task);
     *task = 0;
   }
@@ -428,7 +475,7 @@ void ScriptedMember::end(std::string_view why) {
   ended_ = true;
   inRoom_ = false;
   log_("scripted member ends: " + std::string(why));
-  for (rt::TaskId task : {retry_, typing_, turn_, twoShotWait_}) loop_.cancel(task);
+  for (rt::TaskId task : {retry_, typing_, turn_, twoShotWait_, twoShotEndAsk_}) loop_.cancel(task);
   if (ownStream_) ownStream_->close();
   link_.closeOnNextTurn(loop_, alive_, [this] {
     if (onEnded) onEnded();

@@ -4,8 +4,8 @@
 // air, enters her room, registers in "memberIsPeep", plays her stream, and takes a bounded
 // number of turns at seeded, varied gaps. What a turn does depends on his role: a line
 // (after a typing notice) or a stamp, a peeping request and later the switch to the party,
-// one two-shot request (publishing the synthetic camera and tone while it runs), a
-// whisper, a present. He logs out after his last turn. A member sent out for another's
+// one two-shot request (publishing the synthetic camera and tone while it runs, and asking
+// her to end it after a while), a whisper, a present. He logs out after his last turn. A member sent out for another's
 // two-shot comes back when he can, with the turns he has left.
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "desktop/media/synthetic_camera.h"
 #include "desktop/media/synthetic_microphone.h"
 #include "runtime/core/event_loop.h"
+#include "runtime/core/result.h"
 #include "runtime/net/remoting/gateway_client.h"
 #include "runtime/net/rtmp/net_connection.h"
 #include "runtime/net/rtmp/net_stream.h"
@@ -51,13 +52,22 @@ MemberPace memberPace(rt::TimeMs everyMs);
 std::optional<MemberRole> memberRoleNamed(std::string_view name);
 const char* memberRoleName(MemberRole role);
 
+// One member of the peers' cast as the command line names him: "ID", "ID:ROLE" or
+// "ID:ROLE:TURNS" (a short visit of his own length, 1 to 1000 turns).
+struct MemberCast {
+  std::string id;
+  MemberRole role = MemberRole::Chatter;
+  std::optional<int> turns;
+};
+rt::Result<MemberCast> parseMemberCast(std::string_view spec);
+
 struct MemberScript {
   std::string id;
   std::string password;
   std::int64_t performerCode = 0;
   MemberRole role = MemberRole::Chatter;
   std::uint32_t seed = 1;  // picks his lines and gaps: the same seed, the same run
-  rt::TimeMs enterAfterMs = 0;      // first look at her status after this long
+  rt::TimeMs enterAfterMs = 0;      // once he first finds her on air, he comes in this long after
   rt::TimeMs lineEveryMs = 15'000;  // mean gap between two turns
   rt::TimeMs lineJitterMs = 0;      // each gap is lineEveryMs plus or minus up to this (memberPace)
   rt::TimeMs typingMs = 1'500;      // the typing notice comes this long before a line
@@ -65,6 +75,7 @@ struct MemberScript {
   int stampEvery = 3;
   rt::TimeMs retryMs = 5'000;  // while the performer is not on air or in another's two-shot
   int maxRetries = 120;
+  rt::TimeMs twoShotEndAskMs = 20'000;  // in his two-shot, he asks her to end it after this long
   bool allowPlainRtmp = false;  // the deployment allows plain RTMP (the app's address rule)
   bool liveMedia = true;        // his two-shot stream carries the synthetic camera and tone
 };
@@ -110,6 +121,7 @@ class ScriptedMember {
   // Whether he could ask (he is the main member, in the party).
   bool askTwoShot();
   void twoShotStarted();
+  void askToEndTwoShot();
   void twoShotEnded();
   void sentOutForTwoShot();
   void dropLink();
@@ -137,6 +149,7 @@ class ScriptedMember {
   bool registeredInSlot_ = false;
   bool askedTwoShot_ = false;
   bool twoShot_ = false;
+  bool sawHerOnAir_ = false;
   bool ended_ = false;
   int turns_ = 0;
   int chatLines_ = 0;
@@ -146,6 +159,7 @@ class ScriptedMember {
   rt::TaskId typing_ = 0;
   rt::TaskId turn_ = 0;
   rt::TaskId twoShotWait_ = 0;
+  rt::TaskId twoShotEndAsk_ = 0;
   std::vector<std::string> heard_;
   std::vector<std::int64_t> others_;  // member codes seen in the room, a bounded few
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

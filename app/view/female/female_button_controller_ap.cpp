@@ -38,6 +38,7 @@ const Requirement kNeeds[] = {
     {"pview_mc.guide_bt", ElementKind::Clip, 4},
     {"pview_mc.guide_mc.guide_batu_bt", ElementKind::Clip, 2},
     {"pview_mc.info_mc", ElementKind::Clip, 2},
+    {"pview_mc.maleVideo_mc.frame", ElementKind::Clip, 2},
     {"pview_mc.maleVideo_mc.maleVideo", ElementKind::Video},
     {"pview_mc.maleVideo_mc.memberFilter", ElementKind::Clip},
     {"pview_mc.maleVideo_mc.memberFilterNo", ElementKind::Clip},
@@ -190,7 +191,7 @@ void FemaleButtonControllerAp::speak() {
 }
 
 void FemaleButtonControllerAp::rotatePartner() {
-  const char* parts[] = {"maleVideo", "memberFilter", "memberFilterNo", "back_mc"};
+  const char* parts[] = {"maleVideo", "memberFilter", "memberFilterNo"};
   const bool upright = partner_.find("maleVideo")->width() == 320;
   for (const char* name : parts) {
     auto* part = partner_.find(name);
@@ -198,6 +199,8 @@ void FemaleButtonControllerAp::rotatePartner() {
     part->setWidth(upright ? 240 : 320);
     part->setHeight(upright ? 320 : 240);
   }
+  // The frame has a look for each shape, so its border keeps its width round the picture.
+  partner_.find("frame")->gotoAndStop(upright ? 2 : 1);
   partner_.setRotation(std::fmod(partner_.rotation() + 90, 360));
 }
 

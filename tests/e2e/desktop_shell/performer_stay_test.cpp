@@ -160,10 +160,10 @@ TEST_F(PerformerStay, HerDialogsSetHerMicrophoneQualityAndProfileLineAndAMembers
   EXPECT_FALSE(p.transcript.contains("sakura-demo-102")) << "no password in the transcript";
   EXPECT_FALSE(p.errors.contains("sakura-demo-102")) << "no password in the debug output";
 
-  // His camera's picture in her partner window (320 x 240 at 744, 128 of her 1920 x 1080 screen).
+  // His camera's picture in her partner window (320 x 240 at 730, 134 of her 1920 x 1080 screen).
   const QImage twoShot = shot("p-two-shot.png");
   ASSERT_EQ(twoShot.size(), QSize(1920, 1080));
-  const QRect partnerWindow(744, 128, 320, 240);
+  const QRect partnerWindow(730, 134, 320, 240);
   EXPECT_GT(pixelsNear(twoShot, kFrontCameraMarker, partnerWindow), 100);
   EXPECT_EQ(pixelsNear(shot("p-stamp-card.png"), kFrontCameraMarker, partnerWindow), 0) << "not her own picture";
 }

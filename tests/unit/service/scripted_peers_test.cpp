@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "runtime/core/virtual_loop.h"
@@ -179,7 +180,7 @@ class RoomWatcher {
   RoomWatcher(rt::VirtualLoop& loop, rt::rtmp::TransportFactory& network) : loop_(loop), connection_(loop, network) {
     connection_.client().on("registerUserInfo", [this](const rt::rtmp::Arguments&) {
       room_ = connection_.sharedObject("101");
-      for (const char* name : {"writeSup", "changeInputStatus", "ask2shotResponse", "sendRatio"})
+      for (const char* name : {"writeSup", "changeInputStatus", "ask2shotResponse", "sendRatio", "send2shotDestory"})
         room_->client().on(name, [this, name](const rt::rtmp::Arguments& a) {
           seen.push_back(std::to_string(loop_.now()) + " " + name + " " + (a.size() > 1 ? a[0].asString() + "|" +
                                                                            (a[1].isString() ? a[1].asString() : "-") : ""));
@@ -367,6 +368,82 @@ TEST_F(ScriptedPeersTest, TheMainMemberAsksForATwoShotPublishesAndTheOtherComesB
   loop_.advance(15'000);
   EXPECT_TRUE(jiroEnded) << "and then he leaves";
 }
+
+// The performer's demo: a short visitor who brings a present, then a member who comes in
+// after him, becomes the main member when the visitor leaves, asks for his two-shot and
+// later asks her to end it.
+TEST_F(ScriptedPeersTest, AfterTheVisitorsPresentAndLeavingTheNextComerAsksForATwoShotAndToEndIt) {
+  auto giverScript = memberScript("taro", svc::peers::MemberRole::Giver, 4);
+  svc::peers::ScriptedMember taro(loop_, *network_, *client_, giverScript, log());
+  auto askerScript = memberScript("jiro", svc::peers::MemberRole::TwoShot, 12);
+  askerScript.enterAfterMs = 8'000;
+  svc::peers::ScriptedMember jiro(loop_, *network_, *client_, askerScript, log());
+  taro.start();
+  jiro.start();
+  loop_.advance(12'000);  // both look every 5 s while she is not on air
+  auto hana = performerOnAir();
+  RoomWatcher watcher(loop_, *network_);
+  const auto before = state_->performer(101)->points;
+
+  loop_.advance(8'000);  // t = 20 s: both saw her on air at 15 s; only the first came in
+  EXPECT_TRUE(taro.inRoom());
+  EXPECT_FALSE(jiro.inRoom());
+  loop_.advance(4'000);  // 8 s after he saw her
+  ASSERT_TRUE(jiro.inRoom());
+
+  loop_.advance(37'000);  // t = 61 s: taro's third turn, his present
+  EXPECT_EQ(state_->performer(101)->points - before, 100);
+  EXPECT_FALSE(jiro.inTwoShot()) << "taro, there first, is the main member";
+  loop_.advance(15'000);  // t = 76 s: his fourth and last turn, then he leaves
+  EXPECT_FALSE(taro.inRoom());
+  EXPECT_FALSE(jiro.inTwoShot());
+  loop_.advance(8'000);  // t = 84 s: jiro's next turn, now the main member
+  ASSERT_TRUE(jiro.inTwoShot());
+  EXPECT_TRUE(watcher.of("send2shotDestory").empty());
+
+  loop_.advance(18'000);  // 19 s into it
+  EXPECT_TRUE(jiro.inTwoShot());
+  loop_.advance(2'000);  // 20 s: he asks, and she ends it at once (not at her own 30 s)
+  EXPECT_FALSE(jiro.inTwoShot());
+  ASSERT_EQ(watcher.of("send2shotDestory").size(), 1u);
+  EXPECT_TRUE(jiro.inRoom()) << "back in the party";
+}
+
+struct CastCase {
+  const char* spec;
+  bool ok;
+  svc::peers::MemberRole role;
+  std::optional<int> turns;
+};
+
+class MemberCastNamed : public ::testing::TestWithParam<CastCase> {};
+
+TEST_P(MemberCastNamed, ReadsIdRoleAndTurnsOrSaysWhatIsWrong) {
+  const auto cast = svc::peers::parseMemberCast(GetParam().spec);
+  ASSERT_EQ(cast.ok(), GetParam().ok) << GetParam().spec;
+  if (!cast) {
+    EXPECT_FALSE(cast.error().message.empty());
+    return;
+  }
+  EXPECT_EQ(cast->id, "ren");
+  EXPECT_EQ(cast->role, GetParam().role);
+  EXPECT_EQ(cast->turns, GetParam().turns);
+}
+
+using R = svc::peers::MemberRole;
+INSTANTIATE_TEST_SUITE_P(Specs, MemberCastNamed,
+                         ::testing::Values(CastCase{"ren", true, R::Chatter, std::nullopt},
+                                           CastCase{"ren:giver", true, R::Giver, std::nullopt},
+                                           CastCase{"ren:twoshot:4", true, R::TwoShot, 4},
+                                           CastCase{"ren:giver:1000", true, R::Giver, 1000},
+                                           CastCase{"ren:giver:0", false, R::Chatter, std::nullopt},
+                                           CastCase{"ren:giver:1001", false, R::Chatter, std::nullopt},
+                                           CastCase{"ren:giver:-3", false, R::Chatter, std::nullopt},
+                                           CastCase{"ren:giver:", false, R::Chatter, std::nullopt},
+                                           CastCase{"ren:giver:99999999999", false, R::Chatter, std::nullopt},
+                                           CastCase{"ren:dancer", false, R::Chatter, std::nullopt},
+                                           CastCase{":giver", false, R::Chatter, std::nullopt},
+                                           CastCase{"ren:giver:4:5", false, R::Chatter, std::nullopt}));
 
 TEST_F(ScriptedPeersTest, WithPlainRtmpHandedOutBothGoOnItAndARefusedConnectSaysWhy) {
   svc::MediaServerAddress plain;

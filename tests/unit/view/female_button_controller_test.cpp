@@ -128,10 +128,12 @@ TEST_F(FemaleButtonsTest, TheRotateButtonTurnsThePartnersVideoAQuarterEachTime) 
   tap("rot_bt");
   EXPECT_EQ(el("maleVideo_mc.maleVideo").width(), 240);
   EXPECT_EQ(el("maleVideo_mc.maleVideo").height(), 320);
+  EXPECT_EQ(el("maleVideo_mc.frame").currentFrame(), 2) << "the frame's upright look";
   EXPECT_EQ(el("maleVideo_mc").rotation(), 90);
   for (int i = 0; i < 3; ++i) tap("rot_bt");
   EXPECT_EQ(el("maleVideo_mc").rotation(), 0);
   EXPECT_EQ(el("maleVideo_mc.maleVideo").width(), 320);
+  EXPECT_EQ(el("maleVideo_mc.frame").currentFrame(), 1);
 }
 
 }  // namespace
