@@ -95,8 +95,10 @@ sed 's/"id": "jiro", "password": "jiro-demo-2002", "handle": "じろう", "point
 grep -q '"points": 1000000' "$WORK/seed.json" || fail "the demo seed no longer has jiro as this program expects"
 mkdir -p "$WORK/performer" "$WORK/member" "$WORK/pulse"
 if [[ "$SOUND" != none ]]; then
+  # norewinds: with rewinds the idle null sink renders 2 s ahead and his speaker, the first
+  # stream to join, stands still for those 2 s.
   PULSE_RUNTIME_PATH="$WORK/pulse" HOME="$WORK/pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
-    --realtime=no --high-priority=no -L "module-null-sink sink_name=speaker" \
+    --realtime=no --high-priority=no -L "module-null-sink sink_name=speaker norewinds=1" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$WORK/pulse/pulse.sock" \
     -L "module-sine-source source_name=microphone frequency=440" > "$WORK/pulse.log" 2>&1 &
   PULSE_PID=$!

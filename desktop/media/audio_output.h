@@ -1,8 +1,8 @@
 #pragma once
 // The speaker: interleaved 16-bit samples at one rate and channel count into a Qt
 // Multimedia audio sink on the loop's thread. The sink pulls from a short feed
-// (speaker_feed.h) that gives silence while there is no sound, and holds kDeviceBufferUs
-// itself.
+// (speaker_feed.h) that gives silence while there is no sound, and holds about
+// kDeviceBufferUs itself (PulseAudio grants some three quarters of it).
 // Absent (null) when the machine has no output device or it refuses the format; players
 // then decode and drop the sound.
 

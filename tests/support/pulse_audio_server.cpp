@@ -16,9 +16,11 @@ PulseAudioServer::PulseAudioServer() {
   env.insert("HOME", dir);
   server_.setProcessEnvironment(env);
   server_.setProcessChannelMode(QProcess::MergedChannels);
+  // norewinds: with rewinds the idle null sink renders 2 s ahead, and the first stream to
+  // join waits out those 2 s (its position stands still) before it is read again.
   server_.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--realtime=no",
                                "--high-priority=no", "-L",
-                               "module-null-sink sink_name=speaker", "-L",
+                               "module-null-sink sink_name=speaker norewinds=1", "-L",
                                "module-native-protocol-unix auth-anonymous=1 socket=" + socket, "-L",
                                "module-sine-source source_name=microphone frequency=440"});
   if (!server_.waitForStarted(5000)) return;

@@ -41,6 +41,9 @@ constexpr int kLimitMs = 20'000;
 // How far a picture's time may be from the sound heard when it is shown: a picture
 // interval and the clock's reading period, with room for a loaded machine.
 constexpr std::int64_t kSyncBoundMs = 120;
+// Of the pictures shown, how many at least were placed against the sound heard: the speaker
+// plays from its first sound, and a loaded machine may stall it for a moment.
+constexpr double kShownWithSoundShare = 0.9;
 
 enum class Publisher { StandIn, Nginx };
 
@@ -297,11 +300,10 @@ TEST_P(PlayedStreamInterop, PicturesInOrderSoundAtItsRateAndBothTogether) {
   EXPECT_EQ(surface->currentFrame()->width, expected.back().first);
 
   // The sound reached the speaker and was the pictures' clock, picture and sound together.
-  // (The private server's null sink stops pulling for a second or two after the first
-  // sound; the stream clock stands in meanwhile, so not every picture is on the sound.)
   if (!speaker_->running()) GTEST_SKIP() << "no PulseAudio server: the sound was decoded, not played";
   EXPECT_GT(counts.samplesToSpeaker, 0u);
-  EXPECT_GT(counts.picturesWithSound, 0u);
+  EXPECT_GE(static_cast<double>(counts.picturesWithSound), kShownWithSoundShare * counts.picturesShown)
+      << counts.picturesWithSound << " of " << counts.picturesShown << " pictures shown with sound heard";
   EXPECT_LE(counts.worstSoundOffsetMs, kSyncBoundMs);
 }
 
