@@ -62,6 +62,15 @@ struct AppRun {
   QString errors;
 };
 
+// What every finished run must hold: no sanitizer report, and the password its user typed
+// in neither the transcript nor the debug output.
+inline void expectCleanRun(const AppRun& r, const char* password) {
+  for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+    EXPECT_FALSE(r.errors.contains(report)) << r.errors.toStdString();
+  EXPECT_FALSE(r.transcript.contains(password)) << "no password in the transcript";
+  EXPECT_FALSE(r.errors.contains(password)) << "no password in the debug output";
+}
+
 // `lumo-service peers ARGS...` for one test: scripted people in a room.
 class ScriptedPeers {
  public:

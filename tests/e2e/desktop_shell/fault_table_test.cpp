@@ -107,9 +107,7 @@ TEST_P(FaultTable, TheAppEndsOnTheRightScreenAndWorksAgainOnceCleared) {
   const AppRun r = finish(*app, 240'000);
   EXPECT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
   for (const char* line : c.transcriptHas) EXPECT_TRUE(r.transcript.contains(line)) << line << "\n" << r.transcript.toStdString();
-  for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-    EXPECT_FALSE(r.errors.contains(report)) << r.errors.toStdString();
-  EXPECT_FALSE(r.transcript.contains("taro-demo-2001")) << "no password in the transcript";
+  expectCleanRun(r, "taro-demo-2001");
   const QImage failed = shot("failed.png");
   ASSERT_EQ(failed.size(), QSize(1080, 1920));
   switch (c.screen) {

@@ -63,6 +63,7 @@ TEST_F(HostilePeer, TheMemberAppShowsItAsTextFetchesAndOpensNothingItChoseAndSta
   EXPECT_EQ(admin(service, {"end", "101"}).first, 0);
   const AppRun r = finish(*app);
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  expectCleanRun(r, "taro-demo-2001");
 
   // Her answer to a line said after the attack comes as promptly as any (she waits 1.5 s).
   const auto said = stampOf(r.transcript, "good night said"), answered = stampOf(r.transcript, "her answer came");

@@ -35,7 +35,7 @@ TEST_F(DesktopShell, InHerRoomTheMemberBuysPointsByCardOnceGivesAPresentShePrais
               "web tap ポイント購入\nweb wait-text 20000 保有ポイント 1450\n");
   const AppRun r = run("offscreen", script, {"--settings", settings(QString::fromStdString(service.web()))});
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
-  EXPECT_FALSE(r.transcript.contains("taro-demo-2001"));
+  expectCleanRun(r, "taro-demo-2001");
   // She thanked for the present: her side received it.
   EXPECT_TRUE(r.transcript.contains("the present is thanked for"));
   // The report is kept: the performer of room 101, by member 2001.

@@ -91,6 +91,7 @@ TEST_F(PerformerDiamond, ATwoShotEarnsTheSetPeriodsDiamondsAndThePartyNone) {
   ASSERT_TRUE(member->waitForFinished(60'000)) << memberTranscript().toStdString();
   EXPECT_EQ(member->exitCode(), 0) << memberTranscript().toStdString() << member->readAllStandardError().toStdString();
   ASSERT_EQ(p.exitCode, 0) << p.transcript.toStdString() << p.errors.toStdString();
+  expectCleanRun(p, "sakura-demo-102");
   // Her app asked twice, both credited, and not again in the party.
   EXPECT_EQ(p.transcript.count("\tadd dia\n"), 2) << p.transcript.toStdString();
   EXPECT_EQ(p.transcript.count("Dia result: 1"), 2) << p.transcript.toStdString();

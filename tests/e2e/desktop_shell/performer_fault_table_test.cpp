@@ -89,10 +89,7 @@ TEST_P(PerformerFaultTable, HerAppEndsOnTheRightScreenAndANewLoginWorksOnceClear
   const AppRun r = finish(*app, 240'000);
   EXPECT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
   for (const char* line : c.transcriptHas) EXPECT_TRUE(r.transcript.contains(line)) << line << "\n" << r.transcript.toStdString();
-  for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-    EXPECT_FALSE(r.errors.contains(report)) << r.errors.toStdString();
-  EXPECT_FALSE(r.transcript.contains("sakura-demo-102")) << "no password in the transcript";
-  EXPECT_FALSE(r.errors.contains("sakura-demo-102")) << "no password in the debug output";
+  expectCleanRun(r, "sakura-demo-102");
   const QImage failed = shot("failed.png");
   switch (c.screen) {
     case Screen::EndPage:

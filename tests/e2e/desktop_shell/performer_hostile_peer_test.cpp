@@ -61,8 +61,7 @@ TEST_F(PerformerHostilePeer, HerAppShowsItAsTextFetchesAndOpensNothingItChoseAnd
   const long after = residentKb(app->processId());
   const AppRun r = finish(*app);
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
-  for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-    EXPECT_FALSE(r.errors.contains(report)) << r.errors.toStdString();
+  expectCleanRun(r, "sakura-demo-102");
 
   // Bounded memory: megabytes of lines and values came in and went again (a log that kept
   // whole lines grew by about 100 MB here).

@@ -82,8 +82,7 @@ TEST_F(PerformerIdleSnapshot, AloneOnAirHerSnapshotIsOnTheRoomListUntilAMemberCo
   EXPECT_EQ(snapshotOnTheRoomList(web).second, atEntry) << "no snapshot once a member is in";
   const AppRun r = finish(*app);
   EXPECT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
-  for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-    EXPECT_FALSE(r.errors.contains(report)) << r.errors.toStdString();
+  expectCleanRun(r, "sakura-demo-102");
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST_F(PerformerStampCard, HerTenthStampOnAirEarnsOneBonusAndTheClearedCardCount
 
   const AppRun r = finish(*app, 150'000);
   ASSERT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+  expectCleanRun(r, "sakura-demo-102");
   const auto [laterCode, later] = admin(service, {"stamp-bonuses"});
   ASSERT_EQ(laterCode, 0) << later.toStdString();
   EXPECT_EQ(bonusLines(later), bonusLines(claimed)) << "no second bonus";

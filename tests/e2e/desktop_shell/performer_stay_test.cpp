@@ -50,8 +50,7 @@ TEST_F(PerformerStay, SheGoesOnAirTheMemberSeesAndChatsWithHerAndHerBanSendsHimO
   ASSERT_TRUE(member->waitForFinished(60'000)) << memberTranscript().toStdString();
   EXPECT_EQ(member->exitCode(), 0) << memberTranscript().toStdString() << member->readAllStandardError().toStdString();
   ASSERT_EQ(p.exitCode, 0) << p.transcript.toStdString() << p.errors.toStdString();
-  EXPECT_FALSE(p.transcript.contains("sakura-demo-102")) << "no password in the transcript";
-  EXPECT_FALSE(p.errors.contains("sakura-demo-102")) << "no password in the debug output";
+  expectCleanRun(p, "sakura-demo-102");
 
   // Landscape on the performer screen, her camera moving in the preview.
   const QImage one = shot("p-onair-1.png"), two = shot("p-onair-2.png");
@@ -157,8 +156,7 @@ TEST_F(PerformerStay, HerDialogsSetHerMicrophoneQualityAndProfileLineAndAMembers
   EXPECT_TRUE(p.transcript.contains("microphone gain 50 on her stream")) << p.transcript.toStdString();
   EXPECT_TRUE(p.transcript.contains("camera quality 320x240 at 75")) << p.transcript.toStdString();
   EXPECT_TRUE(p.transcript.contains("profile line saved")) << p.transcript.toStdString();
-  EXPECT_FALSE(p.transcript.contains("sakura-demo-102")) << "no password in the transcript";
-  EXPECT_FALSE(p.errors.contains("sakura-demo-102")) << "no password in the debug output";
+  expectCleanRun(p, "sakura-demo-102");
 
   // His camera's picture in her partner window (320 x 240 at 730, 134 of her 1920 x 1080 screen).
   const QImage twoShot = shot("p-two-shot.png");
