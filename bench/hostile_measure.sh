@@ -11,10 +11,10 @@
 #   longest stall        before its attack (BASELINE_S seconds, default 20), during it (the
 #                        hostile peer's start to its end) and after (AFTER_S, default 20)
 #   seconds over 100 ms  how many seconds of each phase had a stall over 100 ms (goal: none)
-#   the stalls           each stall over 100 ms: when it began (from the attack's start),
-#                        how long, and the step that was running (the last step the hostile
-#                        peer had sent when the stall began, by the moments its log lines
-#                        came; "entering" before the first)
+#   step running         for the attack's longest stall and each stall over 100 ms: the
+#                        step that was running (the last step the hostile peer had sent
+#                        when the stall began, by the moments its log lines came;
+#                        "entering" before the first), with when it began and how long
 # About two and a half minutes. Usage: bench/hostile_measure.sh <release build folder>   (KEEP=1 keeps the run's folder)
 set -euo pipefail
 BUILD="$(cd "${1:?usage: hostile_measure.sh <release build folder>}" && pwd)"
@@ -143,24 +143,24 @@ report() {
   read -r start end < "$WORK/$1.attack"
   printf '\n%s: attacked for %.1f s; stalls of its event loop, ms\n' "$2" "$(awk -v d=$((end - start)) 'BEGIN { print d / 1000 }')"
   awk -v start="$start" -v end="$end" -v base=$((BASELINE_S * 1000)) -v after=$((AFTER_S * 1000)) -v limit="$STALL_MS" '
-    FILENAME ~ /hostile$/ { if ($2 == "hostile" && $3 == "step") { at[n] = $1; step[n] = substr($4, 1, length($4) - 1); n++ } next }
+    FILENAME ~ /hostile$/ { if ($2 == "hostile" && $3 == "step") { at[++n] = $1; step[n] = substr($4, 1, length($4) - 1) } next }
     {
       wall = $1; late = $2
       if (wall < start - base || wall > end + after) next
       phase = wall < start ? "before" : wall <= end ? "during" : "after"
       seconds[phase]++
-      if (late > longest[phase]) longest[phase] = late
+      began = $4 - late
+      running = phase != "during" ? "-" : "entering"
+      if (phase == "during") for (i = 1; i <= n; ++i) if (at[i] <= began + 50) running = step[i]
+      if (late > longest[phase] || !(phase in longest)) { longest[phase] = late; during[phase] = running }
       if (late <= limit) next
       over[phase]++
-      began = $4 - late
-      running = "entering"
-      for (i = 0; i < n; ++i) if (at[i] <= began + 50) running = step[i]
       stalls[++s] = sprintf("  %-8s %+9.1f s %9d   %s", phase, (began - start) / 1000, late, running)
     }
     END {
-      printf "  %-8s %14s %20s %8s\n", "phase", "longest stall", "seconds over " limit " ms", "seconds"
+      printf "  %-8s %14s %20s %8s   %s\n", "phase", "longest stall", "seconds over " limit " ms", "seconds", "step running at the longest"
       split("before during after", order, " ")
-      for (k = 1; k <= 3; ++k) { p = order[k]; printf "  %-8s %14d %20d %8d\n", p, longest[p], over[p], seconds[p] }
+      for (k = 1; k <= 3; ++k) { p = order[k]; printf "  %-8s %14d %20d %8d   %s\n", p, longest[p], over[p], seconds[p], during[p] }
       if (s == 0) { print "  no stall over " limit " ms"; exit }
       printf "  stalls over %d ms:\n  %-8s %11s %9s   %s\n", limit, "phase", "began", "ms", "step running"
       for (i = 1; i <= s; ++i) print stalls[i]
