@@ -36,17 +36,18 @@ app_settings() {
 JSON
 }
 
-# performer_on_air WAIT_MS: the demo performer hana logs in through the site's performer page
-# and goes on air by tapping, as a performer does; "she is on air" is logged once she is.
+# performer_on_air WAIT_MS [ID PASSWORD]: a demo performer (hana unless named) logs in through
+# the site's performer page and goes on air by tapping, as a performer does; "she is on air"
+# is logged once she is.
 performer_on_air() {
   cat <<SCRIPT
 web wait-text $1 ようこそ
 web tap 出演者の方はこちら
 web wait-text $1 出演者ログイン
 web tap-css input[name=id]
-web type hana
+web type ${2:-hana}
 web tap-css input[name=pass]
-web type hana-demo-101
+web type ${3:-hana-demo-101}
 web tap-css button[type=submit]
 web wait-text $1 チャットを開始
 web tap チャットを開始

@@ -33,6 +33,7 @@
 #include "desktop/launch/single_instance.h"
 #include "desktop/media/desktop_media_devices.h"
 #include "desktop/media/granting_permissions.h"
+#include "desktop/media/loop_lag.h"
 #include "desktop/photos/qt_photo_library.h"
 #include "desktop/push/local_push_sdk.h"
 #include "desktop/rtmp_transport.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
   const CommandLine options;
   options.addTo(args);
   args.process(qtApp);
+  desk::media::startLoopLagProbe();  // measuring only: LUMO_MEASURE_LOOP
 
   const auto size = parseSize(args.value(options.size));
   if (!size) return fail("--size is WIDTHxHEIGHT, e.g. 1080x1920");
