@@ -50,12 +50,6 @@ command -v ffmpeg >/dev/null || { echo "glass_measure: ffmpeg missing (./dev set
 source "$ROOT/bench/measure_support.sh"
 WORK="$(mktemp -d)"
 SERVICE_PID="" PUBLISHER_PID="" APP_PID="" PEER_PID="" PULSE_PID=""
-stop() {
-  local pid="$1"
-  [[ -n "$pid" ]] || return 0
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
 finish() {
   stop "$PEER_PID"
   stop "$APP_PID"
@@ -65,24 +59,7 @@ finish() {
   if [[ -n "${KEEP:-}" ]]; then echo "glass_measure: kept $WORK" >&2; else rm -rf "$WORK"; fi
 }
 trap finish EXIT
-fail() {
-  echo "glass_measure: $1" >&2
-  local side
-  for side in performer member; do
-    [[ -s "$WORK/$side/transcript.txt" ]] || continue
-    echo "the $side app's transcript ends:" >&2
-    tail -5 "$WORK/$side/transcript.txt" >&2
-  done
-  exit 1
-}
-# wait_for SECONDS FILE PATTERN: until a line of FILE matches, or fails.
-wait_for() {
-  for _ in $(seq $(($1 * 10))); do
-    grep -q "$3" "$2" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+fail() { fail_showing glass_measure "$1" performer member; }
 # cpu_ticks PID: user and system clock ticks the process has used; rss_kb PID: its VmRSS.
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }

@@ -33,12 +33,6 @@ for tool in "$APP" "$SERVICE"; do [[ -x "$tool" ]] || { echo "hostile_measure: $
 source "$ROOT/bench/measure_support.sh"
 WORK="$(mktemp -d)"
 SERVICE_PID="" HANA_PID="" MEMBER_PID="" PERFORMER_PID="" KENTA_PID="" HOSTILE_PID=""
-stop() {
-  local pid="$1"
-  [[ -n "$pid" ]] || return 0
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
 finish() {
   stop "$HOSTILE_PID"
   stop "$KENTA_PID"
@@ -49,24 +43,7 @@ finish() {
   if [[ -n "${KEEP:-}" ]]; then echo "hostile_measure: kept $WORK" >&2; else rm -rf "$WORK"; fi
 }
 trap finish EXIT
-fail() {
-  echo "hostile_measure: $1" >&2
-  local side
-  for side in member performer; do
-    [[ -s "$WORK/$side/transcript.txt" ]] || continue
-    echo "the $side app's transcript ends:" >&2
-    tail -5 "$WORK/$side/transcript.txt" >&2
-  done
-  exit 1
-}
-# wait_for SECONDS FILE PATTERN: until a line of FILE matches, or fails.
-wait_for() {
-  for _ in $(seq $(($1 * 10))); do
-    grep -q "$3" "$2" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+fail() { fail_showing hostile_measure "$1" member performer; }
 # Each line of the input with the system clock in ms when it came.
 stamp_lines() { while IFS= read -r line; do printf '%s %s\n' "$((${EPOCHREALTIME//[.,]/} / 1000))" "$line"; done; }
 # Both apps stay until they are stopped.

@@ -1,4 +1,5 @@
-# Shared by the measuring programs (sourced): clocks, medians, the stand-in service on free
+# Shared by the measuring programs (sourced): clocks, medians, stopping what they started,
+# waiting for a log line, failing with the apps' transcripts, the stand-in service on free
 # loopback ports, and the demo member's form login and the demo performer's going on air as
 # scripts of user input.
 
@@ -6,6 +7,34 @@ now_ms() { date +%s%3N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 # Nearest rank.
 p95() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else { r = int(NR * 0.95); if (r < NR * 0.95) r++; print v[r] } }'; }
+
+# stop PID: ends a process this program started (nothing for an empty id) and reaps it.
+stop() {
+  local pid="$1"
+  [[ -n "$pid" ]] || return 0
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+# wait_for SECONDS FILE PATTERN: until a line of FILE matches, or fails.
+wait_for() {
+  for _ in $(seq $(($1 * 10))); do
+    grep -q "$3" "$2" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# fail_showing NAME MESSAGE SIDE...: ends the program with MESSAGE and the last lines of
+# each side's app transcript under $WORK/SIDE.
+fail_showing() {
+  echo "$1: $2" >&2
+  local side
+  for side in "${@:3}"; do
+    [[ -s "$WORK/$side/transcript.txt" ]] || continue
+    echo "the $side app's transcript ends:" >&2
+    tail -5 "$WORK/$side/transcript.txt" >&2
+  done
+  exit 1
+}
 
 # start_service NAME DIR [OPTION...]: lumo-service ($SERVICE) on free ports with its state in
 # DIR and any further options (--seed, --settings); sets SERVICE_PID and PORTS (its port

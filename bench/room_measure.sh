@@ -39,12 +39,6 @@ command -v ffmpeg >/dev/null || { echo "room_measure: ffmpeg missing (./dev setu
 source "$ROOT/bench/measure_support.sh"
 WORK="$(mktemp -d)"
 SERVICE_PID="" PEERS_PID=""
-stop() {
-  local pid="$1"
-  [[ -n "$pid" ]] || return 0
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
 finish() {
   stop "$PEERS_PID"
   stop "$SERVICE_PID"

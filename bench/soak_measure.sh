@@ -46,12 +46,6 @@ command -v jq >/dev/null || { echo "soak_measure: jq missing (./dev setup)" >&2;
 source "$ROOT/bench/measure_support.sh"
 WORK="$(mktemp -d)"
 SERVICE_PID="" PERFORMER_PID="" MEMBER_PID="" PEERS_PID=""
-stop() {
-  local pid="$1"
-  [[ -n "$pid" ]] || return 0
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
 finish() {
   stop "$PEERS_PID"
   stop "$MEMBER_PID"

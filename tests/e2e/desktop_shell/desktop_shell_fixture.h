@@ -19,6 +19,7 @@
 
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "tests/e2e/service_support/service_process.h"
 #include "tests/support/test_store_key.h"
@@ -61,6 +62,18 @@ struct AppRun {
   QString transcript;
   QString errors;
 };
+
+// What a hostile member's attack may never achieve in a run: its megabyte line is cut (and
+// said so), only catalogue stamp names are fetched, no link is opened.
+inline void expectAttackContained(const AppRun& r) {
+  EXPECT_TRUE(r.transcript.contains("chat line cut: 1048576 bytes of text")) << r.transcript.toStdString();
+  for (const QString& line : r.transcript.split('\n'))
+    if (line.contains("stamp picture")) {
+      EXPECT_TRUE(QRegularExpression(R"(stamp picture(?: not loaded)?: ct\d\d_\d+[ :])").match(line).hasMatch())
+          << line.toStdString();
+    }
+  EXPECT_FALSE(r.transcript.contains("system browser")) << r.transcript.toStdString();
+}
 
 // What every finished run must hold: no sanitizer report, and the password its user typed
 // in neither the transcript nor the debug output.
@@ -178,6 +191,19 @@ class DesktopShell : public ::testing::Test {
     }
     r.errors = QString::fromUtf8(app.readAllStandardError());
     r.transcript = transcript();
+    return r;
+  }
+  // Once a fault's failure shows: the fault cleared, the rest of the script run to its end,
+  // every expected line in the transcript and the run clean.
+  AppRun finishAfterFault(const service_e2e::ServiceProcess& service, QProcess& app,
+                          const std::vector<const char*>& transcriptHas, const char* password) {
+    const auto cleared = admin(service, {"fault", "clear"});
+    EXPECT_EQ(cleared.first, 0) << cleared.second.toStdString();
+    const AppRun r = finish(app, 240'000);
+    EXPECT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
+    for (const char* line : transcriptHas)
+      EXPECT_TRUE(r.transcript.contains(line)) << line << "\n" << r.transcript.toStdString();
+    expectCleanRun(r, password);
     return r;
   }
   AppRun run(const QString& platform, const QString& script, QStringList extra = {}) {

@@ -102,12 +102,7 @@ TEST_P(FaultTable, TheAppEndsOnTheRightScreenAndWorksAgainOnceCleared) {
     }
   }
   ASSERT_TRUE(transcriptReaches("the failure is shown", *app)) << transcript().toStdString();
-  const auto cleared = admin(service, {"fault", "clear"});
-  EXPECT_EQ(cleared.first, 0) << cleared.second.toStdString();
-  const AppRun r = finish(*app, 240'000);
-  EXPECT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
-  for (const char* line : c.transcriptHas) EXPECT_TRUE(r.transcript.contains(line)) << line << "\n" << r.transcript.toStdString();
-  expectCleanRun(r, "taro-demo-2001");
+  finishAfterFault(service, *app, c.transcriptHas, "taro-demo-2001");
   const QImage failed = shot("failed.png");
   ASSERT_EQ(failed.size(), QSize(1080, 1920));
   switch (c.screen) {

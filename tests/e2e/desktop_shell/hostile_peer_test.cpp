@@ -74,16 +74,9 @@ TEST_F(HostilePeer, TheMemberAppShowsItAsTextFetchesAndOpensNothingItChoseAndSta
   ASSERT_GT(after, 0);
   EXPECT_LT(after - before, 150 * 1024) << before << " kB before, " << after << " kB after";
   std::cout << "app VmRSS before the attack " << before << " kB, after " << after << " kB\n";
-  // Over-long lines are cut, and say so.
-  EXPECT_TRUE(r.transcript.contains("chat line cut: 1048576 bytes of text")) << r.transcript.toStdString();
-  // No stamp picture from a path or host it chose: only catalogue names are fetched.
-  for (const QString& line : r.transcript.split('\n'))
-    if (line.contains("stamp picture")) {
-      EXPECT_TRUE(QRegularExpression(R"(stamp picture(?: not loaded)?: ct\d\d_\d+[ :])").match(line).hasMatch())
-          << line.toStdString();
-    }
-  // No link opened, no two-shot started that nobody asked for.
-  EXPECT_FALSE(r.transcript.contains("system browser")) << r.transcript.toStdString();
+  // Over-long lines cut, only catalogue stamps fetched, no link opened; no two-shot started
+  // that nobody asked for.
+  expectAttackContained(r);
   EXPECT_FALSE(r.transcript.contains("2SHOTモードへ移行しました")) << r.transcript.toStdString();
   EXPECT_TRUE(performer.stop());
 }

@@ -84,12 +84,7 @@ TEST_P(PerformerFaultTable, HerAppEndsOnTheRightScreenAndANewLoginWorksOnceClear
     ASSERT_EQ(set.first, 0) << set.second.toStdString();
   }
   ASSERT_TRUE(transcriptReaches("the failure is shown", *app)) << transcript().toStdString();
-  const auto cleared = admin(service, {"fault", "clear"});
-  EXPECT_EQ(cleared.first, 0) << cleared.second.toStdString();
-  const AppRun r = finish(*app, 240'000);
-  EXPECT_EQ(r.exitCode, 0) << r.transcript.toStdString() << r.errors.toStdString();
-  for (const char* line : c.transcriptHas) EXPECT_TRUE(r.transcript.contains(line)) << line << "\n" << r.transcript.toStdString();
-  expectCleanRun(r, "sakura-demo-102");
+  finishAfterFault(service, *app, c.transcriptHas, "sakura-demo-102");
   const QImage failed = shot("failed.png");
   switch (c.screen) {
     case Screen::EndPage:
